@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The seven text formats of the plug-in's parameters: a unit label plus the
+// value-to-text and text-to-value functions that hosts and generic editors use.
+namespace ParameterFormats
+{
+    // Leading number of a text as juce::String::getDoubleValue reads it, in float.
+    float leadingNumber (const juce::String& text);
+
+    juce::String percentToText (float value);
+    float percentFromText (const juce::String& text);
+
+    juce::String signedDbToText (float value);
+    float signedDbFromText (const juce::String& text);
+
+    juce::String frequencyToText (float value);
+    float frequencyFromText (const juce::String& text);
+
+    juce::String gateThresholdToText (float value);
+    float gateThresholdFromText (const juce::String& text);
+
+    juce::String qToText (float value);
+    float qFromText (const juce::String& text);
+
+    juce::String releaseToText (float value);
+    float releaseFromText (const juce::String& text);
+
+    juce::String floorToText (float value);
+    float floorFromText (const juce::String& text);
+
+    // Attribute sets (label plus both text functions), one per format.
+    juce::AudioParameterFloatAttributes percent();
+    juce::AudioParameterFloatAttributes signedDb();
+    juce::AudioParameterFloatAttributes frequency();
+    juce::AudioParameterFloatAttributes gateThreshold();
+    juce::AudioParameterFloatAttributes q();
+    juce::AudioParameterFloatAttributes release();
+    juce::AudioParameterFloatAttributes floor();
+
+    // The mid-band width mapping: normalised 0 is Q 4.0, 0.5 is Q 0.8, 1 is Q 0.4.
+    float qFromNormalised (float proportion);
+    float qToNormalised (float q);
+    juce::NormalisableRange<float> qRange();
+}

@@ -1,0 +1,80 @@
+#include "StateIO.h"
+
+#include <cmath>
+
+namespace StateIO
+{
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier idProperty ("id");
+    const juce::Identifier valueProperty ("value");
+
+    // Brings a restored tree into the shape the parameter state takes over safely:
+    // a stored value that is not a finite number counts as missing (the parameter's
+    // default), and a parameter the tree does not mention keeps its current value.
+    void prepareForRestore (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+    {
+        for (auto child : tree)
+            if (child.hasType (paramType) && child.hasProperty (valueProperty)
+                && ! isFiniteNumber (child.getProperty (valueProperty)))
+                child.removeProperty (valueProperty, nullptr);
+
+        for (auto* parameter : state.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (ranged == nullptr)
+                continue;
+
+            if (tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+                continue;
+
+            juce::ValueTree child (paramType);
+            child.setProperty (idProperty, ranged->paramID, nullptr);
+            child.setProperty (valueProperty, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+}
+
+bool isFiniteNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return true;
+    if (value.isDouble())
+        return std::isfinite ((double) value);
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString().trim();
+    return text.isNotEmpty()
+        && text.containsOnly ("0123456789+-.eE")
+        && text.containsAnyOf ("0123456789")
+        && std::isfinite (text.getDoubleValue());
+}
+
+void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (auto xml = state.copyState().createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
+bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (state.state.getType().toString()))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return false;
+
+    prepareForRestore (state, tree);
+    state.replaceState (tree);
+    return true;
+}
+}

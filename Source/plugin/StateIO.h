@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Saving and restoring the parameter state as the host's opaque block:
+// magic "VC2!", length, the "PARAMS" tree as single-line XML, a zero byte.
+namespace StateIO
+{
+    void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData);
+
+    // Applies a saved block; returns false, changing nothing, when the block is not valid.
+    bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
+
+    // True when a stored "value" is text (or a number) that reads fully as a finite number.
+    bool isFiniteNumber (const juce::var& value);
+}

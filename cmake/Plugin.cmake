@@ -1,0 +1,82 @@
+# The plug-in: shared-code target VelmorantFuzz plus one target per format.
+
+if(APPLE)
+    set(VELMORANT_FORMATS AU VST3 Standalone)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(VELMORANT_FORMATS VST3 LV2 Standalone)
+else()
+    set(VELMORANT_FORMATS VST3 Standalone)
+endif()
+
+set(VELMORANT_LV2_URI "https://velmorant.example.org/plugins/fuzz")
+
+juce_add_plugin(VelmorantFuzz
+    PRODUCT_NAME "Velmorant Fuzz"
+    COMPANY_NAME "Velmorant"
+    COMPANY_WEBSITE "https://velmorant.example.org"
+    BUNDLE_ID "org.example.velmorant.fuzz"
+    PLUGIN_MANUFACTURER_CODE Vlmt
+    PLUGIN_CODE Vfzz
+    AU_EXPORT_PREFIX Velmorant_FuzzAU
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx Distortion
+    LV2URI "${VELMORANT_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${VELMORANT_FORMATS})
+
+juce_generate_juce_header(VelmorantFuzz)
+
+if(EXISTS "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
+    juce_add_binary_data(VelmorantFuzzBinaryData
+        HEADER_NAME BinaryData.h
+        NAMESPACE BinaryData
+        SOURCES "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
+    target_link_libraries(VelmorantFuzz PRIVATE VelmorantFuzzBinaryData)
+endif()
+
+target_sources(VelmorantFuzz PRIVATE
+    ${VELMORANT_PLUGIN_SOURCES}
+    ${VELMORANT_DSP_SOURCES}
+    ${VELMORANT_GUI_SOURCES})
+
+target_include_directories(VelmorantFuzz PUBLIC "${VELMORANT_ROOT}/Source")
+
+target_compile_definitions(VelmorantFuzz
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JucePlugin_LV2URI="${VELMORANT_LV2_URI}"
+        VELMORANT_DONATE_URL="${VELMORANT_DONATE_URL}"
+        VELMORANT_DONATE_TEXT="${VELMORANT_DONATE_TEXT}")
+
+target_link_libraries(VelmorantFuzz
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        velmorant_warnings)
+
+velmorant_link_system_libs(VelmorantFuzz)
+
+# Targets that use the plug-in's code without being a plug-in format (tests,
+# benchmarks, tools) get the shared code's include paths and definitions, so
+# JUCE is compiled only once, into VelmorantFuzz.
+function(velmorant_use_shared_code target)
+    target_link_libraries(${target} PRIVATE VelmorantFuzz)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:VelmorantFuzz,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:VelmorantFuzz,COMPILE_DEFINITIONS>)
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    velmorant_link_system_libs(${target})
+endfunction()

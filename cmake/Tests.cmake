@@ -1,0 +1,20 @@
+# GoogleTest executables, one per area; every case is registered with CTest.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# velmorant_add_test(<name> <sources...>): a test binary on the plug-in's shared code.
+function(velmorant_add_test name)
+    add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+    velmorant_use_shared_code(${name})
+    target_include_directories(${name} PRIVATE "${VELMORANT_ROOT}/tests")
+    target_link_libraries(${name} PRIVATE GTest::gtest velmorant_warnings)
+    target_compile_definitions(${name} PRIVATE
+        VELMORANT_TEST_DATA_DIR="${VELMORANT_ROOT}/tests/data"
+        VELMORANT_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+velmorant_add_test(velmorant_plugin_tests
+    "${VELMORANT_ROOT}/tests/plugin/ParameterTests.cpp"
+    "${VELMORANT_ROOT}/tests/plugin/ProcessorTests.cpp"
+    "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
