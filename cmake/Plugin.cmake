@@ -63,7 +63,6 @@ target_link_libraries(VelmorantFuzz
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         velmorant_warnings)
 
 velmorant_link_system_libs(VelmorantFuzz)

@@ -18,3 +18,7 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/ParameterTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/ProcessorTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include("${VELMORANT_ROOT}/cmake/HostTests.cmake")
+endif()

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock saveState (FuzzBoxProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// A state block as the host stores it, around the given XML text.
+juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (0);
+    out.writeString (xmlText); // writes the text plus its zero byte
+    out.flush();
+    const auto length = (juce::uint32) (block.getSize() - 9);
+    std::memcpy (static_cast<char*> (block.getData()) + 4, &length, 4);
+    return block;
+}
+
+float value (FuzzBoxProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+
+void setValue (FuzzBoxProcessor& p, const char* id, float v)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (v));
+}
+
+// Every parameter at a non-default value.
+void setEverything (FuzzBoxProcessor& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const float d = ranged->getDefaultValue();
+        ranged->setValueNotifyingHost (d > 0.5f ? 0.2f : 0.8f);
+    }
+}
+
+TEST (StateBlock, HasTheDocumentedLayout)
+{
+    FuzzBoxProcessor processor;
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const juce::uint32 length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>"));
+    EXPECT_TRUE (text.endsWith ("</PARAMS>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    int paramCount = 0;
+    for (int i = text.indexOf ("<PARAM "); i >= 0; i = text.indexOf (i + 1, "<PARAM "))
+        ++paramCount;
+    EXPECT_EQ (paramCount, 28);
+}
+
+TEST (StateBlock, RoundTripsEveryParameterAndEditorPropertyIntoANewInstance)
+{
+    FuzzBoxProcessor source;
+    setEverything (source);
+    source.apvts.state.setProperty ("uiScale", 1.5, nullptr);
+    source.apvts.state.setProperty ("inputEqOpen", true, nullptr);
+    source.apvts.state.setProperty ("outputEqOpen", false, nullptr);
+    const auto block = saveState (source);
+
+    FuzzBoxProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto* param : source.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        EXPECT_EQ (value (target, ranged->paramID.toRawUTF8()), value (source, ranged->paramID.toRawUTF8())) << ranged->paramID;
+        EXPECT_NE (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
+    }
+    EXPECT_EQ ((double) target.apvts.state.getProperty ("uiScale"), 1.5);
+    EXPECT_TRUE ((bool) target.apvts.state.getProperty ("inputEqOpen"));
+    EXPECT_TRUE (target.apvts.state.hasProperty ("outputEqOpen"));
+    EXPECT_FALSE ((bool) target.apvts.state.getProperty ("outputEqOpen"));
+
+    // And the block saved again is the same block.
+    EXPECT_EQ (saveState (target), block);
+}
+
+TEST (StateBlock, BadBlocksAreIgnoredWithoutAnyChange)
+{
+    FuzzBoxProcessor processor;
+    setValue (processor, "fuzz", 0.7f);
+    const auto before = saveState (processor);
+
+    auto wrongMagic = before;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = before;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    const auto eightBytes = juce::MemoryBlock (before.getData(), 8);
+
+    const juce::MemoryBlock badBlocks[] = {
+        juce::MemoryBlock(),
+        eightBytes,
+        wrongMagic,
+        zeroLength,
+        blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/>"), // not well-formed
+        blockFromXml ("<PARAM id=\"fuzz\" value=\"0.1\"/>"),          // wrong root
+        blockFromXml ("not xml at all"),
+    };
+
+    for (const auto& bad : badBlocks)
+    {
+        processor.setStateInformation (bad.getData(), (int) bad.getSize());
+        EXPECT_EQ (saveState (processor), before) << bad.getSize();
+    }
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (saveState (processor), before);
+}
+
+TEST (StateBlock, OlderStatesKeepParametersTheyDoNotMention)
+{
+    FuzzBoxProcessor processor;
+    setValue (processor, "gateFloor", -24.0f);
+    setValue (processor, "fuzz", 0.9f);
+
+    const auto block = blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                                     "<PARAMS><PARAM id=\"fuzz\" value=\"0.25\"/><PARAM id=\"retired\" value=\"3\"/></PARAMS>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (value (processor, "fuzz"), 0.25f);
+    EXPECT_FLOAT_EQ (value (processor, "gateFloor"), -24.0f);
+    EXPECT_FLOAT_EQ (value (processor, "tone"), 0.5f);
+
+    const auto floorChild = processor.apvts.state.getChildWithProperty ("id", "gateFloor");
+    ASSERT_TRUE (floorChild.isValid());
+    EXPECT_FLOAT_EQ ((float) floorChild.getProperty ("value"), -24.0f);
+    EXPECT_TRUE (processor.apvts.state.getChildWithProperty ("id", "retired").isValid());
+
+    const auto saved = saveState (processor);
+    const juce::String text (static_cast<const char*> (saved.getData()) + 8);
+    EXPECT_TRUE (text.contains ("id=\"gateFloor\" value=\"-24"));
+}
+
+TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
+{
+    FuzzBoxProcessor processor;
+    setValue (processor, "tone", 0.9f);
+    setValue (processor, "volume", 3.0f);
+    setValue (processor, "mix", 0.4f);
+    setValue (processor, "gate", -30.0f);
+
+    // A child without a value, and values that are not finite numbers, give the default.
+    auto block = blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <params uiScale=\"1.25\">"
+                               "<PARAM id=\"fuzz\" value=\"0.6\"/><PARAM id=\"tone\"/>"
+                               "<PARAM id=\"volume\" value=\"nan\"/><PARAM id=\"mix\" value=\"inf\"/>"
+                               "<PARAM id=\"gate\" value=\"loud\"/><PARAM id=\"gateRelease\" value=\"5000\"/></params>");
+    // Claim more text than the block holds: only the bytes present are read.
+    const juce::uint32 tooLong = 100000;
+    std::memcpy (static_cast<char*> (block.getData()) + 4, &tooLong, 4);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (value (processor, "fuzz"), 0.6f);
+    EXPECT_FLOAT_EQ (value (processor, "tone"), 0.5f);
+    EXPECT_FLOAT_EQ (value (processor, "volume"), 0.0f);
+    EXPECT_FLOAT_EQ (value (processor, "mix"), 1.0f);
+    EXPECT_FLOAT_EQ (value (processor, "gate"), -96.0f);
+    EXPECT_FLOAT_EQ (value (processor, "gateRelease"), 1000.0f); // limited by the range
+    EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 1.25);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("inputEqOpen"));
+
+    for (auto* param : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (param->getValue()));
+}
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Command line of velmorant-render.
+struct RenderOptions
+{
+    juce::String inputPath;
+    juce::String outputPath;
+    juce::StringArray assignments; // "ID=VALUE", in the order given
+    juce::String statePath;
+    juce::String saveStatePath;
+    int blockSize = 512;
+    bool compensate = false;
+    bool listParameters = false;
+    bool showHelp = false;
+
+    // Reads the arguments (without the program name); fails with a one-line message.
+    static juce::Result parse (const juce::StringArray& args, RenderOptions& options);
+
+    static juce::String usage();
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A short guitar-like riff made of plucked strings (Karplus-Strong), for demos.
+namespace RiffSynth
+{
+    juce::AudioBuffer<float> render (double sampleRate, int numChannels);
+}
