@@ -22,3 +22,9 @@ velmorant_add_test(velmorant_plugin_tests
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     include("${VELMORANT_ROOT}/cmake/HostTests.cmake")
 endif()
+
+if(VELMORANT_BUILD_TOOLS)
+    velmorant_add_test(velmorant_tool_tests "${VELMORANT_ROOT}/tests/tools/RenderToolTests.cpp")
+    target_compile_definitions(velmorant_tool_tests PRIVATE VELMORANT_RENDER_BINARY="$<TARGET_FILE:velmorant-render>")
+    add_dependencies(velmorant_tool_tests velmorant-render)
+endif()

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+// Runs the built velmorant-render binary as a user would.
+namespace
+{
+struct Run
+{
+    int exitCode;
+    juce::String output;
+};
+
+Run render (const juce::StringArray& args)
+{
+    juce::StringArray command { VELMORANT_RENDER_BINARY };
+    command.addArray (args);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = folderHolder.getFile();
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File writeInput (const juce::String& name, int numChannels, int bits, bool isFloat, int length = 24000)
+    {
+        juce::AudioBuffer<float> audio (numChannels, length);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, 0.25f * (float) std::sin (0.05 * i + ch));
+
+        auto file = dir.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), 48000.0, (unsigned) numChannels, bits, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        EXPECT_EQ (isFloat, bits == 32);
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+        return file;
+    }
+
+    static juce::AudioBuffer<float> read (const juce::File& file, double* sampleRate = nullptr, int* bits = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+        if (bits != nullptr)
+            *bits = (int) reader->bitsPerSample;
+        return audio;
+    }
+
+    int allFilesIn() const { return (int) dir.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(); }
+};
+
+TEST_F (RenderTool, RendersEveryInputFormatToFloatWavOfTheSameShape)
+{
+    struct Case { const char* name; int channels; int bits; };
+    const Case cases[] = { { "mono16.wav", 1, 16 }, { "stereo24.wav", 2, 24 }, { "stereo32f.wav", 2, 32 } };
+
+    for (const auto& c : cases)
+    {
+        const auto in = writeInput (c.name, c.channels, c.bits, c.bits == 32);
+        const auto out = dir.getChildFile (juce::String ("out-") + c.name);
+        const auto result = render ({ "--set", "fuzz=0.8", "--set", "mode=Silicon", in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        double rate = 0;
+        int bits = 0;
+        const auto audio = read (out, &rate, &bits);
+        EXPECT_EQ (audio.getNumChannels(), c.channels) << c.name;
+        EXPECT_EQ (audio.getNumSamples(), 24000) << c.name;
+        EXPECT_EQ (rate, 48000.0);
+        EXPECT_EQ (bits, 32);
+    }
+}
+
+TEST_F (RenderTool, CompensatedDryRenderLinesUpWithTheInput)
+{
+    const auto in = writeInput ("in.wav", 2, 32, true);
+    const auto out = dir.getChildFile ("dry.wav");
+    const auto result = render ({ "--compensate", "--block", "100", "--set", "mix=0", in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto input = read (in);
+    const auto output = read (out);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+}
+
+TEST_F (RenderTool, SavedStateCarriesTheSettingsToTheNextRender)
+{
+    const auto in = writeInput ("in.wav", 1, 16, false);
+    const auto state = dir.getChildFile ("tube.state");
+    auto first = render ({ "--set", "mode=Tube", "--set", "gate=Off", "--set", "gateFloor=-inf", "--set", "inHighFreq=3.2 kHz",
+                           "--set", "tone=30 %", "--save-state", state.getFullPathName(),
+                           in.getFullPathName(), dir.getChildFile ("a.wav").getFullPathName() });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    ASSERT_TRUE (state.existsAsFile());
+
+    auto second = render ({ "--state", state.getFullPathName(), in.getFullPathName(), dir.getChildFile ("b.wav").getFullPathName() });
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+
+    const auto a = read (dir.getChildFile ("a.wav"));
+    const auto b = read (dir.getChildFile ("b.wav"));
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
+
+    const auto table = render ({ "--params" });
+    EXPECT_EQ (table.exitCode, 0);
+    EXPECT_TRUE (table.output.contains ("gateFloor"));
+}
+
+TEST_F (RenderTool, BadInputGivesOneLineExitTwoAndNoOutputFile)
+{
+    const auto in = writeInput ("in.wav", 2, 16, false);
+    const auto notWav = dir.getChildFile ("notes.txt");
+    notWav.replaceWithText ("not audio");
+    const auto out = dir.getChildFile ("out.wav").getFullPathName();
+    const auto inPath = in.getFullPathName();
+
+    const juce::StringArray cases[] = {
+        { dir.getChildFile ("missing.wav").getFullPathName(), out },
+        { notWav.getFullPathName(), out },
+        { "--set", "nosuch=1", inPath, out },
+        { "--set", "fuzz=30", inPath, out },
+        { "--set", "fuzz=loud", inPath, out },
+        { "--set", "mode=Diode", inPath, out },
+        { "--set", "fuzz", inPath, out },
+        { "--block", "0", inPath, out },
+        { "--state", notWav.getFullPathName(), inPath, out },
+        { "--frobnicate", inPath, out },
+        { inPath },
+        { inPath, dir.getChildFile ("no/such/dir/out.wav").getFullPathName() },
+    };
+
+    for (const auto& args : cases)
+    {
+        const auto result = render (args);
+        EXPECT_EQ (result.exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_TRUE (result.output.startsWith ("velmorant-render: ")) << result.output;
+        EXPECT_EQ (result.output.trimEnd().indexOfChar ('\n'), -1) << result.output;
+        EXPECT_EQ (allFilesIn(), 2) << args.joinIntoString (" "); // only the input and the text file
+    }
+}
+}
