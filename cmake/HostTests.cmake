@@ -12,9 +12,11 @@ target_compile_definitions(velmorant_host_tests PRIVATE
     JUCE_PLUGINHOST_LV2=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
-    JUCE_STANDALONE_APPLICATION=1
-    VELMORANT_VST3_BUNDLE="$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
-    VELMORANT_LV2_BUNDLE="$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>")
+    JUCE_STANDALONE_APPLICATION=1)
+
+# Only the loader needs the bundle paths; keeping them off the JUCE sources keeps those cached.
+set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" PROPERTIES COMPILE_DEFINITIONS
+    "VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\";VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
 
 target_include_directories(velmorant_host_tests PRIVATE "${VELMORANT_ROOT}/tests")
 

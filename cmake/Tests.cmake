@@ -28,3 +28,8 @@ if(VELMORANT_BUILD_TOOLS)
     target_compile_definitions(velmorant_tool_tests PRIVATE VELMORANT_RENDER_BINARY="$<TARGET_FILE:velmorant-render>")
     add_dependencies(velmorant_tool_tests velmorant-render)
 endif()
+
+# The project configures when a parent project includes it with add_subdirectory().
+add_test(NAME EmbeddedBuild.ConfiguresAsSubdirectory
+    COMMAND "${CMAKE_COMMAND}" -S "${VELMORANT_ROOT}/tests/embed" -B "${CMAKE_BINARY_DIR}/embed-check"
+            "-DVELMORANT_SOURCE_DIR=${VELMORANT_ROOT}" -DCMAKE_BUILD_TYPE=Release)

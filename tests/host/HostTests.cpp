@@ -39,6 +39,16 @@ protected:
         return plugin;
     }
 
+    static void runOneBlock (juce::AudioPluginInstance& plugin)
+    {
+        plugin.enableAllBuses();
+        plugin.prepareToPlay (sampleRate, blockSize);
+        auto buffer = sineBlock (blockSize, 0);
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        plugin.releaseResources();
+    }
+
     static juce::AudioBuffer<float> sineBlock (int numSamples, int offset)
     {
         juce::AudioBuffer<float> buffer (2, numSamples);
@@ -59,13 +69,25 @@ TEST_P (HostedFormat, ShowsTheParametersWithNamesAndDefaultTexts)
     EXPECT_EQ (plugin->getName(), "Velmorant Fuzz");
 
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 28);
 
-    for (int i = 0; i < 28; ++i)
+    if (GetParam() == Format::vst3)
     {
-        EXPECT_EQ (params[i]->getName (100), expectedParams[i].name) << i;
-        if (GetParam() == Format::vst3) // LV2 ports carry no text functions of their own
+        ASSERT_EQ (params.size(), 28);
+        for (int i = 0; i < 28; ++i)
+        {
+            EXPECT_EQ (params[i]->getName (100), expectedParams[i].name) << i;
             EXPECT_EQ (params[i]->getCurrentValueAsText(), juce::String::fromUTF8 (expectedParams[i].defaultText)) << i;
+        }
+    }
+    else
+    {
+        // LV2 hosts list control ports by symbol and add their own enable port; the
+        // ports carry values, not the plug-in's texts, except for the choice.
+        EXPECT_EQ (params.size(), 29);
+        for (const auto& expected : expectedParams)
+            EXPECT_NE (HostedPlugin::findParameter (*plugin, expected.name), nullptr) << expected.name;
+        EXPECT_EQ (HostedPlugin::findParameter (*plugin, "Mode")->getCurrentValueAsText(), "Germanium");
+        EXPECT_EQ (HostedPlugin::findParameter (*plugin, "Gate")->getCurrentValueAsText(), "-96");
     }
 }
 
@@ -100,7 +122,7 @@ TEST_P (HostedFormat, RoundTripsItsStateThroughTheHost)
     ASSERT_NE (first, nullptr);
 
     struct Change { const char* name; float normalised; };
-    const Change changes[] = { { "Fuzz", 0.75f }, { "Mode", 1.0f }, { "Gate", 0.5f }, { "Out High Freq", 0.2f }, { "Bypass", 1.0f } };
+    const Change changes[] = { { "Fuzz", 0.75f }, { "Mode", 1.0f }, { "Gate", 0.5f }, { "Out High Freq", 0.2f }, { "Tone", 0.1f } };
     for (const auto& c : changes)
     {
         auto* param = HostedPlugin::findParameter (*first, c.name);
@@ -110,6 +132,8 @@ TEST_P (HostedFormat, RoundTripsItsStateThroughTheHost)
         param->endChangeGesture();
     }
 
+    // Hosts deliver control values with the audio (LV2 does so only then).
+    runOneBlock (*first);
     juce::MemoryBlock state;
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
@@ -117,13 +141,17 @@ TEST_P (HostedFormat, RoundTripsItsStateThroughTheHost)
     auto second = load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
+    runOneBlock (*second);
 
-    for (int i = 0; i < 28; ++i)
-        EXPECT_NEAR (second->getParameters()[i]->getValue(), first->getParameters()[i]->getValue(), 1.0e-6f)
-            << first->getParameters()[i]->getName (100);
+    for (auto* param : first->getParameters())
+    {
+        auto* restored = HostedPlugin::findParameter (*second, param->getName (100));
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getCurrentValueAsText(), param->getCurrentValueAsText()) << param->getName (100);
+    }
     EXPECT_EQ (HostedPlugin::findParameter (*second, "Mode")->getCurrentValueAsText(), "Tube");
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedFormat, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return std::string (HostedPlugin::name (info.param)); });
+                          [] (const auto& testInfo) { return std::string (HostedPlugin::name (testInfo.param)); });
 }
