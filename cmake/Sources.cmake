@@ -12,6 +12,16 @@ set(VELMORANT_PLUGIN_SOURCES
 )
 
 set(VELMORANT_DSP_SOURCES
+    Source/dsp/AutoGain.cpp
+    Source/dsp/AutoGain.h
+    Source/dsp/FuzzCircuit.cpp
+    Source/dsp/FuzzCircuit.h
+    Source/dsp/NoiseGate.cpp
+    Source/dsp/NoiseGate.h
+    Source/dsp/ThreeBandEq.cpp
+    Source/dsp/ThreeBandEq.h
+    Source/dsp/ToneControl.cpp
+    Source/dsp/ToneControl.h
 )
 
 set(VELMORANT_GUI_SOURCES

@@ -19,6 +19,18 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/ProcessorTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
 
+velmorant_add_test(velmorant_dsp_tests
+    "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
+
+velmorant_add_test(velmorant_chain_tests
+    "${VELMORANT_ROOT}/tests/plugin/ChainTests.cpp")
+
+# Replaces the global allocation functions, so it gets a binary of its own.
+velmorant_add_test(velmorant_allocation_tests
+    "${VELMORANT_ROOT}/tests/plugin/AllocationTests.cpp")
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     include("${VELMORANT_ROOT}/cmake/HostTests.cmake")
 endif()

@@ -1,8 +1,17 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/AutoGain.h"
+#include "dsp/FuzzCircuit.h"
+#include "dsp/NoiseGate.h"
+#include "dsp/ThreeBandEq.h"
+#include "dsp/ToneControl.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 // The object the host talks to: parameters, state, buses and the audio path.
 class FuzzBoxProcessor : public juce::AudioProcessor
@@ -40,7 +49,13 @@ public:
     std::atomic<float> inputPeaks[2] {};
     std::atomic<float> outputPeaks[2] {};
 
+    ThreeBandEq inputEq;
+    ThreeBandEq outputEq;
+
 private:
+    // One chunk of at most chunkSize samples and at most two channels, in place.
+    void processChunk (juce::AudioBuffer<float>& chunk);
+
     std::atomic<float>* fuzzValue = nullptr;
     std::atomic<float>* toneValue = nullptr;
     std::atomic<float>* gateValue = nullptr;
@@ -52,6 +67,42 @@ private:
     std::atomic<float>* bypassValue = nullptr;
     juce::RangedAudioParameter* bypassParameter = nullptr;
     std::atomic<float>* modeValue = nullptr;
+
+    // "inLowGain", "inLowFreq", "inMidGain", "inMidFreq", "inHighGain", "inHighFreq", "inLevel", "inMidQ".
+    std::atomic<float>* inputEqValues[8] {};
+    std::atomic<float>* inputEqOnValue = nullptr;
+
+    // Block driver.
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int chunkSize = 0;
+    int numChannelsToProcess = 0;
+    int reportedLatency = 0;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> dryDelay { 1024 };
+    juce::AudioBuffer<float> dryBuffer;
+    double oversampledRate = 0.0;
+    FuzzCircuit fuzzCircuits[2];
+    int activeMode = 0;
+    std::vector<float> cleanInputMono;
+    std::vector<float> eqInputMono;
+    std::vector<float> inputEqAmounts;
+    std::vector<float> fuzzInputMono;
+    std::vector<float> gateGains;
+    float inputEqParamCache[8] {};
+
+    // Parameter ramps, linear.
+    juce::SmoothedValue<float> driveSmoothed;
+    juce::SmoothedValue<float> fuzzSmoothed;
+    juce::SmoothedValue<float> toneSmoothed;
+    juce::SmoothedValue<float> volumeSmoothed;
+    juce::SmoothedValue<float> mixSmoothed;
+    juce::SmoothedValue<float> bypassSmoothed;
+    juce::SmoothedValue<float> modeFade;
+    juce::SmoothedValue<float> autoGainSmoothed;
+
+    // Chain stages.
+    NoiseGate noiseGate;
+    ToneControl toneControl;
+    AutoGain autoGain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FuzzBoxProcessor)
 };

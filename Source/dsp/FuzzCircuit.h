@@ -1,0 +1,39 @@
+#pragma once
+
+// One channel of the fuzz pedal: two biased, asymmetric nonlinear stages with a
+// high-pass coupling between them, then a DC blocker and a low-pass.
+// Types: 0 Germanium, 1 Silicon, anything else Tube.
+// A plain value type in single precision; process() allocates nothing.
+class FuzzCircuit
+{
+public:
+    // Sets every coefficient for `type` (0, 1 or 2) at `rate` Hz and restarts the
+    // circuit from its idle state, so that silence in gives silence out at once.
+    void prepare (int type, double rate) noexcept;
+
+    // One sample. `drive` is the linear drive gain from driveGain() (at least 0).
+    float process (float x, float drive) noexcept;
+
+private:
+    int type = 0;
+    float inputCoeff = 0.0f;
+    float inputState = 0.0f;
+    float couplingCoeff = 0.0f;
+    float couplingState = 0.0f;
+    float dcCoeff = 0.0f;
+    float dcState = 0.0f;
+    float outputCoeff = 0.0f;
+    float outputState = 0.0f;
+    float presenceCoeff = 0.0f;
+    float presenceState = 0.0f;
+    float biasAttack = 0.0f;
+    float biasRelease = 0.0f;
+    float sagAttack = 0.0f;
+    float sagRelease = 0.0f;
+    float biasState = 0.0f;
+    float sagState = 0.0f;
+};
+
+// The drive law: the "fuzz" setting (0 ... 1) and the fuzz type give the linear
+// drive gain. Germanium 6 ... 54 dB, Silicon 10 ... 62 dB, Tube 0 ... 42 dB.
+float driveGain (int type, float fuzz) noexcept;

@@ -1,0 +1,370 @@
+#include "support/ChainHarness.h"
+
+#include "plugin/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    // The latency the plug-in must report: that of JUCE's 4x half-band IIR oversampler.
+    int expectedLatency (int numChannels)
+    {
+        juce::dsp::Oversampling<float> reference ((size_t) numChannels, 2,
+                                                   juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        reference.initProcessing (512);
+        return (int) std::round (reference.getLatencyInSamples());
+    }
+
+    // `input` delayed by `latency` samples (zeros in front), times `gain`.
+    juce::AudioBuffer<float> delayed (const juce::AudioBuffer<float>& input, int latency, float gain)
+    {
+        juce::AudioBuffer<float> result (input.getNumChannels(), input.getNumSamples());
+        result.clear();
+
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            for (int i = latency; i < input.getNumSamples(); ++i)
+                result.setSample (ch, i, gain * input.getSample (ch, i - latency));
+
+        return result;
+    }
+
+    float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+    {
+        auto largest = 0.0f;
+
+        for (int i = std::max (1, from); i < to; ++i)
+            largest = std::max (largest, std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
+
+        return largest;
+    }
+
+    float rms (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+    {
+        double sum = 0.0;
+
+        for (int i = from; i < to; ++i)
+            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+
+        return (float) std::sqrt (sum / (to - from));
+    }
+}
+
+TEST (Chain, ProcessBlockBeforePrepareLeavesTheBufferAlone)
+{
+    ChainHarness harness;
+    auto buffer = TestSignals::chord (2, 256, 44100.0, 0.5f);
+    buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    const juce::AudioBuffer<float> original (buffer);
+
+    juce::MidiBuffer midi;
+    harness.processor.processBlock (buffer, midi);
+
+    EXPECT_TRUE (std::isnan (buffer.getSample (0, 10)));
+    buffer.setSample (0, 10, 0.0f);
+    auto expected = original;
+    expected.setSample (0, 10, 0.0f);
+    EXPECT_EQ (TestSignals::maxDifference (buffer, expected), 0.0f);
+}
+
+TEST (Chain, ReportsTheOversamplerLatency)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        ChainHarness harness;
+        harness.prepare (rate, 512);
+        EXPECT_EQ (harness.processor.getLatencySamples(), expectedLatency (2)) << rate;
+        EXPECT_GT (harness.processor.getLatencySamples(), 0);
+    }
+}
+
+// With "mix" at 0 the output is the input, as late as the reported latency, times the gate.
+TEST (Chain, DryMixIsTheDelayedInputTimesTheGate)
+{
+    struct Case
+    {
+        float gate, floor, gain;
+    };
+
+    const Case cases[] {
+        { -96.0f, -60.0f, 1.0f },   // gate off
+        { 0.0f, -20.0f, 0.1f },     // gate shut, resting on a -20 dB floor
+        { 0.0f, -60.0f, 0.0f },     // gate shut, no floor
+    };
+
+    for (const auto& test : cases)
+    {
+        for (const auto type : { 0, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "gate " << test.gate << ", floor " << test.floor << ", type " << type);
+            ChainHarness harness;
+            harness.set (ParamIds::mix, 0.0f);
+            harness.set (ParamIds::gate, test.gate);
+            harness.set (ParamIds::gateFloor, test.floor);
+            harness.set (ParamIds::mode, (float) type);
+            harness.set (ParamIds::fuzz, 0.9f);
+            harness.prepare (44100.0, 512);
+
+            const auto input = TestSignals::chord (2, 44100, 44100.0, 0.5f);
+            const auto output = harness.render (input, 512);
+            const auto latency = harness.processor.getLatencySamples();
+
+            EXPECT_LT (TestSignals::maxDifference (output, delayed (input, latency, test.gain)), 1e-7f);
+        }
+    }
+}
+
+TEST (Chain, MonoLayoutProcessesOnlyTheFirstChannel)
+{
+    ChainHarness harness;
+    harness.setMono();
+    harness.set (ParamIds::mix, 0.0f);
+    harness.prepare (48000.0, 256);
+    EXPECT_EQ (harness.processor.getLatencySamples(), expectedLatency (1));
+
+    auto input = TestSignals::chord (2, 4800, 48000.0, 0.5f);
+    input.setSample (1, 100, 99.0f);   // runaway sample on the untouched channel
+    const auto output = harness.render (input, 256);
+
+    const auto latency = harness.processor.getLatencySamples();
+    auto firstExpected = delayed (input, latency, 1.0f);
+
+    for (int i = 0; i < output.getNumSamples(); ++i)
+    {
+        ASSERT_NEAR (output.getSample (0, i), firstExpected.getSample (0, i), 1e-7f) << i;
+        ASSERT_EQ (output.getSample (1, i), i == 100 ? 0.0f : input.getSample (1, i)) << i;
+    }
+}
+
+TEST (Chain, SilenceGivesSilenceForEveryType)
+{
+    for (int type = 0; type < 3; ++type)
+    {
+        ChainHarness harness;
+        harness.set (ParamIds::mode, (float) type);
+        harness.set (ParamIds::fuzz, 1.0f);
+        harness.set (ParamIds::volume, 12.0f);
+        harness.prepare (48000.0, 512);
+
+        juce::AudioBuffer<float> silence (2, 48000);
+        silence.clear();
+        const auto output = harness.render (silence, 512);
+
+        EXPECT_LT (output.getMagnitude (0, output.getNumSamples()), 1e-5f) << "type " << type;
+    }
+}
+
+TEST (Chain, HostBlockSizeDoesNotChangeTheOutput)
+{
+    // Prepared for 256; hosts then send blocks of that size, larger, smaller and odd.
+    const auto input = TestSignals::chord (2, 24000, 48000.0, 0.7f);
+
+    auto renderWithBlocks = [&input] (int hostBlock)
+    {
+        ChainHarness harness;
+        harness.set (ParamIds::mode, 1.0f);
+        harness.set (ParamIds::gate, -50.0f);
+        harness.prepare (48000.0, 256);
+
+        // Moved after preparation: every ramp runs from the first sample on.
+        harness.set (ParamIds::fuzz, 0.9f);
+        harness.set (ParamIds::tone, 0.2f);
+        harness.set (ParamIds::volume, -6.0f);
+        harness.set (ParamIds::mix, 0.7f);
+        return harness.render (input, hostBlock);
+    };
+
+    const auto reference = renderWithBlocks (256);
+
+    for (const auto hostBlock : { 1000, 100, 1, 7, 333 })
+        EXPECT_LT (TestSignals::maxDifference (renderWithBlocks (hostBlock), reference), 1e-7f) << hostBlock;
+}
+
+TEST (Chain, OneSampleChunksWhenPreparedForOneOrNoSamples)
+{
+    const auto input = TestSignals::chord (2, 4000, 44100.0, 0.5f);
+    ChainHarness reference;
+    reference.prepare (44100.0, 512);
+    const auto expected = reference.render (input, 512);
+
+    for (const auto prepared : { 0, 1 })
+    {
+        ChainHarness harness;
+        harness.prepare (44100.0, prepared);
+        EXPECT_LT (TestSignals::maxDifference (harness.render (input, 64), expected), 1e-7f) << prepared;
+    }
+}
+
+TEST (Chain, BadSamplesAreSilencedAndNeverPoisonLaterOutput)
+{
+    const auto clean = TestSignals::chord (2, 48000, 48000.0, 0.5f);
+    auto dirty = clean;
+    auto cleaned = clean;
+
+    const struct
+    {
+        int channel, index;
+        float value;
+    } bad[] {
+        { 0, 1000, std::numeric_limits<float>::quiet_NaN() },
+        { 1, 1001, std::numeric_limits<float>::infinity() },
+        { 0, 5000, -std::numeric_limits<float>::infinity() },
+        { 1, 9000, 65.0f },
+        { 0, 9001, -80.0f },
+        { 1, 20000, 1.0e30f },
+    };
+
+    for (const auto& sample : bad)
+    {
+        dirty.setSample (sample.channel, sample.index, sample.value);
+        cleaned.setSample (sample.channel, sample.index, 0.0f);
+    }
+
+    // A magnitude of exactly 64 passes.
+    dirty.setSample (0, 30000, 64.0f);
+    cleaned.setSample (0, 30000, 64.0f);
+
+    for (const auto mix : { 0.0f, 1.0f })
+    {
+        ChainHarness dirtyHarness, cleanHarness;
+
+        for (auto* harness : { &dirtyHarness, &cleanHarness })
+        {
+            harness->set (ParamIds::mix, mix);
+            harness->set (ParamIds::fuzz, 0.6f);
+            harness->set (ParamIds::gate, -60.0f);
+            harness->prepare (48000.0, 512);
+        }
+
+        const auto output = dirtyHarness.render (dirty, 512);
+        EXPECT_EQ (TestSignals::maxDifference (output, cleanHarness.render (cleaned, 512)), 0.0f) << "mix " << mix;
+
+        if (mix == 0.0f)
+        {
+            EXPECT_EQ (output.getSample (0, 30000 + dirtyHarness.processor.getLatencySamples()), 64.0f);
+        }
+    }
+}
+
+TEST (Chain, BypassCrossfadesToTheDelayedDryInTwentyMilliseconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int switchAt = 9216;                   // a block boundary
+    constexpr int fadeSteps = (int) (0.02 * rate);   // 960
+    const auto input = TestSignals::chord (2, 24000, rate, 0.5f);
+
+    auto makeHarness = [] (ChainHarness& harness)
+    {
+        harness.set (ParamIds::fuzz, 0.7f);
+        harness.set (ParamIds::gate, 0.0f);           // shut, on a -20 dB floor: bypass removes it
+        harness.set (ParamIds::gateFloor, -20.0f);
+        harness.prepare (rate, 512);
+    };
+
+    ChainHarness active, bypassed;
+    makeHarness (active);
+    makeHarness (bypassed);
+
+    const auto effect = active.render (input, 512);
+    const auto output = bypassed.render (input, 512, [&bypassed] (int start)
+    {
+        if (start == switchAt)
+            bypassed.set (ParamIds::bypass, 1.0f);
+    });
+
+    const auto dry = delayed (input, bypassed.processor.getLatencySamples(), 1.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto b = i < switchAt ? 0.0 : std::min (1.0, (i - switchAt + 1) / (double) fadeSteps);
+            const auto expected = effect.getSample (ch, i) + (dry.getSample (ch, i) - effect.getSample (ch, i)) * b;
+            // The ramp adds its step in single precision, a few millionths from the exact line;
+            // a ramp one sample off would be a thousand times further away.
+            ASSERT_NEAR (output.getSample (ch, i), expected, 2e-5) << "channel " << ch << ", sample " << i;
+        }
+    }
+
+    // The fade really goes somewhere: the processed and dry signals differ.
+    EXPECT_GT (TestSignals::maxDifference (effect, dry), 0.01f);
+}
+
+TEST (Chain, TypeSwitchFadesTheWetPathWithoutAClick)
+{
+    constexpr double rate = 48000.0;
+    constexpr int switchAt = 24064;    // a block boundary
+    constexpr int length = 72000;
+    const auto input = TestSignals::sine (2, length, rate, 220.0, 0.3f);
+
+    auto prepared = [] (ChainHarness& harness, int type)
+    {
+        harness.set (ParamIds::mode, (float) type);
+        harness.set (ParamIds::fuzz, 0.5f);
+        harness.prepare (rate, 512);
+    };
+
+    ChainHarness switching, tubeOnly;
+    prepared (switching, 0);
+    prepared (tubeOnly, 2);
+
+    const auto output = switching.render (input, 512, [&switching] (int start)
+    {
+        if (start == switchAt)
+            switching.set (ParamIds::mode, 2.0f);
+    });
+    const auto tube = tubeOnly.render (input, 512);
+
+    // No step larger than the signal's own, before or after the switch.
+    const auto ownSteps = std::max (largestStep (output, 0, 4800, switchAt), largestStep (tube, 0, 4800, length));
+    EXPECT_LE (largestStep (output, 0, switchAt, switchAt + 4800), 1.05f * ownSteps);
+
+    // The wet path (here all of the output) is silent between fading out and in.
+    int silentRun = 0, longestSilentRun = 0;
+
+    for (int i = switchAt; i < switchAt + 4800; ++i)
+    {
+        silentRun = output.getSample (0, i) == 0.0f ? silentRun + 1 : 0;
+        longestSilentRun = std::max (longestSilentRun, silentRun);
+    }
+
+    EXPECT_GT (longestSilentRun, 0);
+
+    // 8 ms of fade out at the start of the switch: still sounding, but lower.
+    EXPECT_GT (rms (output, 0, switchAt, switchAt + 192), 0.1f * rms (output, 0, switchAt - 4800, switchAt));
+
+    // Afterwards it sounds like the Tube circuit, not the Germanium one.
+    const auto after = rms (output, 0, length - 9600, length);
+    EXPECT_NEAR (after, rms (tube, 0, length - 9600, length), 0.02f * after);
+    EXPECT_GT (std::abs (rms (output, 0, switchAt - 9600, switchAt) - after), 0.05f * after);
+}
+
+TEST (Chain, MetersHoldTheLargestPeakOfEachChannel)
+{
+    ChainHarness harness;
+    harness.set (ParamIds::mix, 0.0f);
+    harness.prepare (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    buffer.setSample (0, 17, -0.8f);
+    buffer.setSample (1, 300, 0.25f);
+    juce::MidiBuffer midi;
+    harness.processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (harness.processor.inputPeaks[0].load(), 0.8f);
+    EXPECT_EQ (harness.processor.inputPeaks[1].load(), 0.25f);
+    EXPECT_EQ (harness.processor.outputPeaks[0].load(), 0.8f);   // the dry path, delayed within the block
+    EXPECT_EQ (harness.processor.outputPeaks[1].load(), 0.25f);
+
+    // A quieter block leaves the held peak alone until the editor takes it.
+    buffer.clear();
+    buffer.setSample (0, 0, 0.1f);
+    harness.processor.processBlock (buffer, midi);
+    EXPECT_EQ (harness.processor.inputPeaks[0].exchange (0.0f), 0.8f);
+
+    harness.processor.processBlock (buffer, midi);
+    EXPECT_EQ (harness.processor.inputPeaks[0].load(), 0.1f);
+}
