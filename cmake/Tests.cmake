@@ -28,3 +28,10 @@ if(VELMORANT_BUILD_TOOLS)
     target_compile_definitions(velmorant_tool_tests PRIVATE VELMORANT_RENDER_BINARY="$<TARGET_FILE:velmorant-render>")
     add_dependencies(velmorant_tool_tests velmorant-render)
 endif()
+
+velmorant_add_test(velmorant_gui_tests
+    "${VELMORANT_ROOT}/tests/gui/EqPanelTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/KnobTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/LevelMeterTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/ModeSwitchTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/ValueBoxTests.cpp")
