@@ -35,3 +35,9 @@ velmorant_add_test(velmorant_gui_tests
     "${VELMORANT_ROOT}/tests/gui/LevelMeterTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/ModeSwitchTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/ValueBoxTests.cpp")
+
+# The widget pictures for review, written to test-output/widgets by every test run.
+if(TARGET velmorant-widget-gallery)
+    add_test(NAME widget_gallery
+        COMMAND velmorant-widget-gallery "${CMAKE_BINARY_DIR}/test-output/widgets")
+endif()

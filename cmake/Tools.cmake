@@ -22,3 +22,8 @@ add_executable(velmorant-riff
     "${VELMORANT_ROOT}/tools/render/AudioFileIO.cpp")
 velmorant_use_shared_code(velmorant-riff)
 target_link_libraries(velmorant-riff PRIVATE velmorant_warnings)
+
+# Renders every editor widget in its states to PNG files for review.
+add_executable(velmorant-widget-gallery "${VELMORANT_ROOT}/tools/gallery/Main.cpp")
+velmorant_use_shared_code(velmorant-widget-gallery)
+target_link_libraries(velmorant-widget-gallery PRIVATE velmorant_warnings)
