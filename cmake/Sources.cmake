@@ -17,9 +17,13 @@ set(VELMORANT_DSP_SOURCES
 set(VELMORANT_GUI_SOURCES
     Source/gui/CleanLookAndFeel.cpp
     Source/gui/CleanLookAndFeel.h
+    Source/gui/FuzzBoxView.cpp
+    Source/gui/FuzzBoxView.h
     Source/gui/GuiConstants.h
     Source/gui/PillSwitch.cpp
     Source/gui/PillSwitch.h
+    Source/gui/PluginEditor.cpp
+    Source/gui/PluginEditor.h
     Source/gui/components/BypassButton.cpp
     Source/gui/components/BypassButton.h
     Source/gui/components/EqPanel.cpp

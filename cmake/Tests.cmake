@@ -31,13 +31,15 @@ endif()
 
 velmorant_add_test(velmorant_gui_tests
     "${VELMORANT_ROOT}/tests/gui/EqPanelTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/FuzzBoxEditorTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/FuzzBoxViewTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/KnobTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/LevelMeterTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/ModeSwitchTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/ValueBoxTests.cpp")
 
-# The widget pictures for review, written to test-output/widgets by every test run.
-if(TARGET velmorant-widget-gallery)
-    add_test(NAME widget_gallery
-        COMMAND velmorant-widget-gallery "${CMAKE_BINARY_DIR}/test-output/widgets")
+# Pictures for review, written to test-output/widgets and test-output/editor by every test run.
+if(TARGET velmorant-gallery)
+    add_test(NAME gallery
+        COMMAND velmorant-gallery "${CMAKE_BINARY_DIR}/test-output")
 endif()

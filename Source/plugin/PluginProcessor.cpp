@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "StateIO.h"
+#include "gui/PluginEditor.h"
 
 FuzzBoxProcessor::FuzzBoxProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -46,7 +47,7 @@ juce::AudioProcessorParameter* FuzzBoxProcessor::getBypassParameter() const { re
 
 juce::AudioProcessorEditor* FuzzBoxProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FuzzBoxEditor (*this);
 }
 
 bool FuzzBoxProcessor::hasEditor() const { return true; }

@@ -1,9 +1,12 @@
-// Renders every editor widget in its states to PNG files, for reviewing the
-// drawing side by side with the drawing rules. Usage: velmorant-widget-gallery <folder>
-// (run under a display, e.g. xvfb-run -a). Exits with 1 if a picture cannot be written.
+// Renders every editor widget in its states, and the whole editor in its main
+// states, to PNG files for reviewing the drawing side by side with the drawing
+// rules. Usage: velmorant-gallery <folder> (run under a display, e.g. xvfb-run -a):
+// the pictures go to <folder>/widgets and <folder>/editor. Exits with 1 if a
+// picture cannot be written.
 
 #include "gui/CleanLookAndFeel.h"
 #include "gui/GuiConstants.h"
+#include "gui/PluginEditor.h"
 #include "gui/components/BypassButton.h"
 #include "gui/components/EqPanel.h"
 #include "gui/components/EqSwitch.h"
@@ -30,15 +33,15 @@ public:
     explicit Gallery (const juce::File& folderToUse) : folder (folderToUse) {}
 
     // A component as it draws itself, on the editor background.
-    void shoot (juce::Component& component, const juce::String& name)
+    void shoot (juce::Component& component, const juce::String& name, float scale = pictureScale)
     {
         const auto size = component.getLocalBounds();
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) size.getWidth() * pictureScale)),
-                           juce::jmax (1, juce::roundToInt ((float) size.getHeight() * pictureScale)), true);
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) size.getWidth() * scale)),
+                           juce::jmax (1, juce::roundToInt ((float) size.getHeight() * scale)), true);
         {
             juce::Graphics g (image);
             g.fillAll (Palette::background);
-            g.addTransform (juce::AffineTransform::scale (pictureScale));
+            g.addTransform (juce::AffineTransform::scale (scale));
             component.paintEntireComponent (g, true);
         }
         write (image, name);
@@ -280,31 +283,76 @@ void panels (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& lo
     panel.setSize (240, 200);
     gallery.shoot (panel, "eq-panel-too-low-for-knobs");
 }
+
+// The whole editor, opened at scale 1 (or less where the screen is too small).
+void editor (Gallery& gallery)
+{
+    FuzzBoxProcessor processor;
+    FuzzBoxEditor window (processor);
+
+    gallery.shoot (window, "editor-no-panel", 1.0f);
+
+    window.view.togglePanel (true);
+    window.view.togglePanel (false);
+    gallery.shoot (window, "editor-both-panels", 1.0f);
+
+    setParameter (processor, "bypass", 1.0f);
+    gallery.shoot (window, "editor-both-panels-bypassed", 1.0f);
+    setParameter (processor, "bypass", 0.0f);
+
+    window.view.togglePanel (true);
+    window.view.togglePanel (false);
+    setParameter (processor, "gate", -50.0f);
+    setParameter (processor, "fuzz", 0.7f);
+    setParameter (processor, "tone", 0.35f);
+    setParameter (processor, "mode", 1.0f);
+    processor.inputPeaks[0] = 0.3f;
+    processor.inputPeaks[1] = 0.25f;
+    processor.outputPeaks[0] = 1.0f;
+    processor.outputPeaks[1] = 0.7f;
+    window.view.timerCallback();
+    gallery.shoot (window, "editor-gate-on", 1.0f);
+
+    setParameter (processor, "bypass", 1.0f);
+    gallery.shoot (window, "editor-gate-on-bypassed", 1.0f);
+
+    window.view.resetButton.onClick();
+    window.view.logo.onClick();
+    gallery.shoot (window, "editor-after-reset-with-link", 1.0f);
+}
 }
 
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: velmorant-widget-gallery <output folder>" << std::endl;
+        std::cerr << "usage: velmorant-gallery <output folder>" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    folder.createDirectory();
+    const auto widgetFolder = folder.getChildFile ("widgets");
+    const auto editorFolder = folder.getChildFile ("editor");
+    widgetFolder.createDirectory();
+    editorFolder.createDirectory();
 
-    Gallery gallery (folder);
-    FuzzBoxProcessor processor;
-    CleanLookAndFeel lookAndFeel;
+    Gallery widgets (widgetFolder);
+    {
+        FuzzBoxProcessor processor;
+        CleanLookAndFeel lookAndFeel;
 
-    knobs (gallery, processor, lookAndFeel);
-    toggles (gallery, processor, lookAndFeel);
-    buttons (gallery);
-    meters (gallery);
-    panels (gallery, processor, lookAndFeel);
+        knobs (widgets, processor, lookAndFeel);
+        toggles (widgets, processor, lookAndFeel);
+        buttons (widgets);
+        meters (widgets);
+        panels (widgets, processor, lookAndFeel);
+    }
 
-    std::cout << "pictures in " << folder.getFullPathName() << std::endl;
-    return gallery.failed ? 1 : 0;
+    Gallery editorPictures (editorFolder);
+    editor (editorPictures);
+
+    std::cout << "pictures in " << widgetFolder.getFullPathName() << " and " << editorFolder.getFullPathName() << std::endl;
+    return widgets.failed || editorPictures.failed ? 1 : 0;
 }
