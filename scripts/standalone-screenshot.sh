@@ -26,14 +26,16 @@ xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
     "$VELMORANT_APP" > /dev/null 2>&1 &
     pid=$!
 
+    window=""
     for _ in $(seq 1 80); do
-        xwininfo -name "Velmorant Fuzz" > /dev/null 2>&1 && break
+        window="$(xwininfo -root -tree | awk "/\"Velmorant Fuzz\": \(/ { print \$1; exit }")"
+        [ -n "$window" ] && break
         sleep 0.25
     done
     sleep 2 # let the editor settle and paint
 
-    if xwininfo -name "Velmorant Fuzz" > /dev/null 2>&1; then
-        xwd -silent -name "Velmorant Fuzz" | convert xwd:- "png:$VELMORANT_SHOT"
+    if [ -n "$window" ]; then
+        xwd -silent -id "$window" | convert xwd:- "png:$VELMORANT_SHOT"
     else
         echo "The Standalone window did not appear; taking the whole screen." >&2
         xwd -silent -root | convert xwd:- "png:$VELMORANT_SHOT"

@@ -224,3 +224,27 @@ TEST_F (TypedValueTest, DisplayedTextsReadBackToTheirValues)
     }
 }
 }
+
+namespace
+{
+TEST_F (TypedValueTest, TheInlineEditorSelectsTheShownValueAndTakesAtMostSixteenCharacters)
+{
+    setUpKnob ("volume", Unit::Decibels);
+    parent.setSize (200, 100);
+    knob.valueBox.setBounds (0, 0, 126, 26);
+
+    knob.valueBox.showEditor();
+    auto* editor = knob.valueBox.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (editor->getHighlightedText(), "0.0 dB");
+    EXPECT_FLOAT_EQ (editor->getFont().getHeight(), 22.0f);
+
+    editor->insertTextAtCaret ("-12345678901234567890");
+    EXPECT_EQ (editor->getText().length(), 16);
+
+    knob.valueBox.hideEditor (true); // Escape: nothing is committed
+    EXPECT_EQ (knob.valueBox.getText(), "0.0 dB");
+    EXPECT_TRUE (recorder.events.empty());
+}
+}
