@@ -42,14 +42,14 @@ namespace
 
     const char* const rowNames[numRows] { "LOW", "MID", "HIGH", "TRIM" };
 
-    struct KnobSpec
+    struct PanelKnob
     {
         const char* suffix;
         const char* caption;
         ValueBox::Unit unit;
     };
 
-    const KnobSpec knobSpecs[7] {
+    const PanelKnob panelKnobs[7] {
         { "LowGain", "GAIN", ValueBox::Unit::Decibels },
         { "LowFreq", "FREQ", ValueBox::Unit::Hertz },
         { "MidGain", "GAIN", ValueBox::Unit::Decibels },
@@ -77,8 +77,8 @@ EqPanel::EqPanel (juce::AudioProcessorValueTreeState& state, const juce::String&
       subtitle (panelSubtitle)
 {
     for (int i = 0; i < 7; ++i)
-        knobs[i].setup (*this, state, prefix + knobSpecs[i].suffix, knobSpecs[i].caption, knobLookAndFeel,
-                        knobSpecs[i].unit, fontSize);
+        knobs[i].setup (*this, state, prefix + panelKnobs[i].suffix, panelKnobs[i].caption, knobLookAndFeel,
+                        panelKnobs[i].unit, fontSize);
 
     widthKnob.setup (*this, state, prefix + "MidQ", "Q", knobLookAndFeel, ValueBox::Unit::Percent, fontSize);
     widthKnob.slider.setComponentID ("knob:" + prefix + "MidQ");
