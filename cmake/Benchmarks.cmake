@@ -9,3 +9,4 @@ function(velmorant_add_benchmark name)
 endfunction()
 
 velmorant_add_benchmark(velmorant_chain_bench "${VELMORANT_ROOT}/bench/ProcessBlockBench.cpp")
+velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBench.cpp")

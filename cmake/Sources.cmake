@@ -25,6 +25,37 @@ set(VELMORANT_DSP_SOURCES
 )
 
 set(VELMORANT_GUI_SOURCES
+    Source/gui/CleanLookAndFeel.cpp
+    Source/gui/CleanLookAndFeel.h
+    Source/gui/FuzzBoxView.cpp
+    Source/gui/FuzzBoxView.h
+    Source/gui/GuiConstants.h
+    Source/gui/PillSwitch.cpp
+    Source/gui/PillSwitch.h
+    Source/gui/PluginEditor.cpp
+    Source/gui/PluginEditor.h
+    Source/gui/components/BypassButton.cpp
+    Source/gui/components/BypassButton.h
+    Source/gui/components/EqPanel.cpp
+    Source/gui/components/EqPanel.h
+    Source/gui/components/EqSwitch.cpp
+    Source/gui/components/EqSwitch.h
+    Source/gui/components/Knob.cpp
+    Source/gui/components/Knob.h
+    Source/gui/components/LevelMeter.cpp
+    Source/gui/components/LevelMeter.h
+    Source/gui/components/LogoButton.cpp
+    Source/gui/components/LogoButton.h
+    Source/gui/components/ModeSwitch.cpp
+    Source/gui/components/ModeSwitch.h
+    Source/gui/components/PlainLink.cpp
+    Source/gui/components/PlainLink.h
+    Source/gui/components/ResetButton.cpp
+    Source/gui/components/ResetButton.h
+    Source/gui/components/SideTab.cpp
+    Source/gui/components/SideTab.h
+    Source/gui/components/ValueBox.cpp
+    Source/gui/components/ValueBox.h
 )
 
 list(TRANSFORM VELMORANT_PLUGIN_SOURCES PREPEND "${VELMORANT_ROOT}/")

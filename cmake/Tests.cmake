@@ -45,3 +45,18 @@ endif()
 add_test(NAME EmbeddedBuild.ConfiguresAsSubdirectory
     COMMAND "${CMAKE_COMMAND}" -S "${VELMORANT_ROOT}/tests/embed" -B "${CMAKE_BINARY_DIR}/embed-check"
             "-DVELMORANT_SOURCE_DIR=${VELMORANT_ROOT}" -DCMAKE_BUILD_TYPE=Release)
+
+velmorant_add_test(velmorant_gui_tests
+    "${VELMORANT_ROOT}/tests/gui/EqPanelTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/FuzzBoxEditorTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/FuzzBoxViewTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/KnobTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/LevelMeterTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/ModeSwitchTests.cpp"
+    "${VELMORANT_ROOT}/tests/gui/ValueBoxTests.cpp")
+
+# Pictures for review, written to test-output/widgets and test-output/editor by every test run.
+if(TARGET velmorant-gallery)
+    add_test(NAME gallery
+        COMMAND velmorant-gallery "${CMAKE_BINARY_DIR}/test-output")
+endif()

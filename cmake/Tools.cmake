@@ -22,3 +22,8 @@ add_executable(velmorant-riff
     "${VELMORANT_ROOT}/tools/render/AudioFileIO.cpp")
 velmorant_use_shared_code(velmorant-riff)
 target_link_libraries(velmorant-riff PRIVATE velmorant_warnings)
+
+# Renders every editor widget in its states, and the editor, to PNG files for review.
+add_executable(velmorant-gallery "${VELMORANT_ROOT}/tools/gallery/Main.cpp")
+velmorant_use_shared_code(velmorant-gallery)
+target_link_libraries(velmorant-gallery PRIVATE velmorant_warnings)

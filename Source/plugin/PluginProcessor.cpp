@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "StateIO.h"
+#include "gui/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -416,7 +417,7 @@ juce::AudioProcessorParameter* FuzzBoxProcessor::getBypassParameter() const { re
 
 juce::AudioProcessorEditor* FuzzBoxProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new FuzzBoxEditor (*this);
 }
 
 bool FuzzBoxProcessor::hasEditor() const { return true; }

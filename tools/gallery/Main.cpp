@@ -1,0 +1,358 @@
+// Renders every editor widget in its states, and the whole editor in its main
+// states, to PNG files for reviewing the drawing side by side with the drawing
+// rules. Usage: velmorant-gallery <folder> (run under a display, e.g. xvfb-run -a):
+// the pictures go to <folder>/widgets and <folder>/editor. Exits with 1 if a
+// picture cannot be written.
+
+#include "gui/CleanLookAndFeel.h"
+#include "gui/GuiConstants.h"
+#include "gui/PluginEditor.h"
+#include "gui/components/BypassButton.h"
+#include "gui/components/EqPanel.h"
+#include "gui/components/EqSwitch.h"
+#include "gui/components/Knob.h"
+#include "gui/components/LevelMeter.h"
+#include "gui/components/LogoButton.h"
+#include "gui/components/ModeSwitch.h"
+#include "gui/components/PlainLink.h"
+#include "gui/components/ResetButton.h"
+#include "gui/components/SideTab.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr float pictureScale = 2.0f;
+
+class Gallery
+{
+public:
+    explicit Gallery (const juce::File& folderToUse) : folder (folderToUse) {}
+
+    // A component as it draws itself, on the editor background.
+    void shoot (juce::Component& component, const juce::String& name, float scale = pictureScale)
+    {
+        const auto size = component.getLocalBounds();
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) size.getWidth() * scale)),
+                           juce::jmax (1, juce::roundToInt ((float) size.getHeight() * scale)), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (Palette::background);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            component.paintEntireComponent (g, true);
+        }
+        write (image, name);
+    }
+
+    // A button's own drawing with the pressed flag given.
+    void shootButton (juce::Button& button, bool down, const juce::String& name,
+                      void (*paint) (juce::Button&, juce::Graphics&, bool))
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) button.getWidth() * pictureScale),
+                           juce::roundToInt ((float) button.getHeight() * pictureScale), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (Palette::background);
+            g.addTransform (juce::AffineTransform::scale (pictureScale));
+            paint (button, g, down);
+        }
+        write (image, name);
+    }
+
+    bool failed = false;
+
+private:
+    void write (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+
+        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        {
+            std::cerr << "could not write " << file.getFullPathName() << std::endl;
+            failed = true;
+        }
+    }
+
+    juce::File folder;
+};
+
+template <typename ButtonType>
+void paintPressed (juce::Button& button, juce::Graphics& g, bool down)
+{
+    static_cast<ButtonType&> (button).paintButton (g, false, down);
+}
+
+// A knob laid out as the main view lays out its large knobs.
+struct KnobStand : public juce::Component
+{
+    KnobStand (FuzzBoxProcessor& processor, juce::LookAndFeel& knobLookAndFeel, const juce::String& paramId,
+               const juce::String& caption, ValueBox::Unit unit)
+    {
+        knob.setup (*this, processor.apvts, paramId, caption, knobLookAndFeel, unit, 20.0f);
+        setSize (152, 166);
+        knob.slider.setBounds (17, 0, 118, 118);
+        knob.valueBox.setBounds (13, 118, 126, 26);
+        knob.label.setBounds (0, 144, 152, 22);
+    }
+
+    ~KnobStand() override { knob.slider.setLookAndFeel (nullptr); }
+
+    Knob knob;
+};
+
+void setParameter (FuzzBoxProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void knobs (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& lookAndFeel)
+{
+    struct Shot
+    {
+        const char* paramId;
+        const char* caption;
+        ValueBox::Unit unit;
+        float value;
+        const char* name;
+    };
+
+    const Shot shots[] {
+        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.0f, "knob-fuzz-0" },
+        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.3f, "knob-fuzz-30" },
+        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 1.0f, "knob-fuzz-100" },
+        { "tone", "TONE", ValueBox::Unit::Percent, 0.25f, "knob-tone-25-left-of-centre" },
+        { "tone", "TONE", ValueBox::Unit::Percent, 0.5f, "knob-tone-50-centre-no-arc" },
+        { "tone", "TONE", ValueBox::Unit::Percent, 0.75f, "knob-tone-75-right-of-centre" },
+        { "volume", "VOLUME", ValueBox::Unit::Decibels, -36.0f, "knob-volume-min" },
+        { "volume", "VOLUME", ValueBox::Unit::Decibels, 0.0f, "knob-volume-0db-no-arc" },
+        { "volume", "VOLUME", ValueBox::Unit::Decibels, 12.0f, "knob-volume-max" },
+        { "gate", "GATE", ValueBox::Unit::GateThreshold, -96.0f, "knob-gate-off" },
+        { "gate", "GATE", ValueBox::Unit::GateThreshold, 0.0f, "knob-gate-closed" },
+        { "gateFloor", "FLOOR", ValueBox::Unit::GateFloor, -60.0f, "knob-floor-inf" },
+    };
+
+    for (const auto& shot : shots)
+    {
+        KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption, shot.unit);
+        setParameter (processor, shot.paramId, shot.value);
+        gallery.shoot (stand, shot.name);
+    }
+
+    KnobStand wide (processor, lookAndFeel, "mix", "MIX", ValueBox::Unit::Percent);
+    wide.knob.slider.setBounds (0, 0, 152, 100);
+    gallery.shoot (wide, "knob-mix-non-square");
+}
+
+void toggles (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& lookAndFeel)
+{
+    juce::ToggleButton toggle ("AUTO GAIN");
+    toggle.setLookAndFeel (&lookAndFeel);
+    toggle.setSize (116, 40);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    gallery.shoot (toggle, "toggle-autogain-on");
+    toggle.setToggleState (false, juce::dontSendNotification);
+    gallery.shoot (toggle, "toggle-autogain-off");
+    toggle.setSize (60, 40);
+    gallery.shoot (toggle, "toggle-autogain-narrower-than-text");
+    toggle.setLookAndFeel (nullptr);
+
+    ModeSwitch modeSwitch (*processor.apvts.getParameter ("mode"));
+    modeSwitch.setSize (134, 112);
+    for (int index = 0; index < 3; ++index)
+    {
+        setParameter (processor, "mode", (float) index);
+        gallery.shoot (modeSwitch, "mode-switch-" + juce::String (index));
+    }
+    modeSwitch.setSize (30, 112);
+    gallery.shoot (modeSwitch, "mode-switch-narrow");
+
+    EqSwitch eqSwitch ("Input EQ on");
+    eqSwitch.setSize (34, 34);
+    eqSwitch.setToggleState (true, juce::dontSendNotification);
+    gallery.shoot (eqSwitch, "eq-switch-on");
+    eqSwitch.setToggleState (false, juce::dontSendNotification);
+    gallery.shoot (eqSwitch, "eq-switch-off");
+}
+
+void buttons (Gallery& gallery)
+{
+    BypassButton bypass;
+    bypass.setSize (448, 60);
+    gallery.shootButton (bypass, false, "bypass-fuzz-on", paintPressed<BypassButton>);
+    gallery.shootButton (bypass, true, "bypass-fuzz-on-down", paintPressed<BypassButton>);
+    bypass.setToggleState (true, juce::dontSendNotification);
+    gallery.shootButton (bypass, false, "bypass-bypassed", paintPressed<BypassButton>);
+
+    ResetButton reset;
+    reset.setSize (84, 60);
+    gallery.shootButton (reset, false, "reset", paintPressed<ResetButton>);
+    gallery.shootButton (reset, true, "reset-down", paintPressed<ResetButton>);
+    reset.undoArmed = true;
+    gallery.shootButton (reset, false, "reset-undo-armed", paintPressed<ResetButton>);
+    reset.setSize (84, 20);
+    gallery.shootButton (reset, false, "reset-short", paintPressed<ResetButton>);
+
+    LogoButton logo;
+    logo.setSize (86, 76);
+    gallery.shootButton (logo, false, "logo", paintPressed<LogoButton>);
+    gallery.shootButton (logo, true, "logo-down", paintPressed<LogoButton>);
+    logo.setSize (76, 68);
+    gallery.shootButton (logo, false, "logo-small", paintPressed<LogoButton>);
+
+    PlainLink link;
+    auto linkFont = uiFont (18.0f);
+    linkFont.setUnderline (true);
+    link.setFont (linkFont, false, juce::Justification::horizontallyCentred);
+    link.setColour (juce::HyperlinkButton::textColourId, Palette::ink);
+    link.setSize (164, 26);
+    gallery.shootButton (link, false, "donate-link", paintPressed<PlainLink>);
+
+    for (const bool right : { false, true })
+    {
+        SideTab tab (right ? "OUTPUT EQ" : "INPUT EQ", right);
+        const juce::String side = right ? "right" : "left";
+        tab.setSize (34, 576);
+        gallery.shootButton (tab, false, "tab-" + side + "-closed", paintPressed<SideTab>);
+        tab.open = true;
+        gallery.shootButton (tab, false, "tab-" + side + "-open", paintPressed<SideTab>);
+        tab.eqOn = false;
+        gallery.shootButton (tab, false, "tab-" + side + "-open-eq-off", paintPressed<SideTab>);
+        tab.setSize (34, 150);
+        gallery.shootButton (tab, false, "tab-" + side + "-short", paintPressed<SideTab>);
+    }
+}
+
+void meters (Gallery& gallery)
+{
+    std::atomic<float> peaks[2] {};
+    const auto feed = [&peaks] (LevelMeter& meter, float left, float right, int channels)
+    {
+        peaks[0] = left;
+        peaks[1] = right;
+        meter.update (peaks, channels);
+    };
+
+    LevelMeter meter ("IN");
+    meter.setSize (34, 316);
+    gallery.shoot (meter, "meter-silent");
+
+    feed (meter, juce::Decibels::decibelsToGain (-1.0f), juce::Decibels::decibelsToGain (-8.0f), 2);
+    for (int i = 0; i < 10; ++i)
+        feed (meter, juce::Decibels::decibelsToGain (-20.0f), juce::Decibels::decibelsToGain (-30.0f), 2);
+    gallery.shoot (meter, "meter-falling-with-hold");
+
+    feed (meter, 1.0f, 0.5f, 2);
+    gallery.shoot (meter, "meter-clipped");
+
+    LevelMeter mono ("OUT");
+    mono.setSize (34, 316);
+    feed (mono, juce::Decibels::decibelsToGain (-24.0f), 0.0f, 1);
+    gallery.shoot (mono, "meter-mono");
+
+    LevelMeter low ("IN");
+    low.setSize (34, 40);
+    feed (low, 0.5f, 0.5f, 2);
+    gallery.shoot (low, "meter-too-low-for-bars");
+}
+
+void panels (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& lookAndFeel)
+{
+    EqPanel panel (processor.apvts, "in", "INPUT EQ", "before the fuzz", lookAndFeel);
+    panel.setSize (240, 576);
+    gallery.shoot (panel, "eq-panel");
+
+    setParameter (processor, "inMidQ", 4.0f);
+    gallery.shoot (panel, "eq-panel-narrow-mid");
+    setParameter (processor, "inMidQ", 0.4f);
+    gallery.shoot (panel, "eq-panel-wide-mid");
+
+    panel.eqOn = false;
+    panel.setDimmed (true);
+    gallery.shoot (panel, "eq-panel-off-and-dimmed");
+    panel.eqOn = true;
+    gallery.shoot (panel, "eq-panel-dimmed-only");
+    panel.setDimmed (false);
+
+    panel.setSize (240, 200);
+    gallery.shoot (panel, "eq-panel-too-low-for-knobs");
+}
+
+// The whole editor, opened at scale 1 (or less where the screen is too small).
+void editor (Gallery& gallery)
+{
+    FuzzBoxProcessor processor;
+    FuzzBoxEditor window (processor);
+
+    gallery.shoot (window, "editor-no-panel", 1.0f);
+
+    window.view.togglePanel (true);
+    window.view.togglePanel (false);
+    gallery.shoot (window, "editor-both-panels", 1.0f);
+
+    setParameter (processor, "bypass", 1.0f);
+    gallery.shoot (window, "editor-both-panels-bypassed", 1.0f);
+    setParameter (processor, "bypass", 0.0f);
+
+    window.view.togglePanel (true);
+    window.view.togglePanel (false);
+    setParameter (processor, "gate", -50.0f);
+    setParameter (processor, "fuzz", 0.7f);
+    setParameter (processor, "tone", 0.35f);
+    setParameter (processor, "mode", 1.0f);
+    processor.inputPeaks[0] = 0.3f;
+    processor.inputPeaks[1] = 0.25f;
+    processor.outputPeaks[0] = 1.0f;
+    processor.outputPeaks[1] = 0.7f;
+    window.view.timerCallback();
+    gallery.shoot (window, "editor-gate-on", 1.0f);
+
+    setParameter (processor, "bypass", 1.0f);
+    gallery.shoot (window, "editor-gate-on-bypassed", 1.0f);
+
+    window.view.resetButton.onClick();
+    window.view.logo.onClick();
+    gallery.shoot (window, "editor-after-reset-with-link", 1.0f);
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: velmorant-gallery <output folder>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const auto widgetFolder = folder.getChildFile ("widgets");
+    const auto editorFolder = folder.getChildFile ("editor");
+    widgetFolder.createDirectory();
+    editorFolder.createDirectory();
+
+    Gallery widgets (widgetFolder);
+    {
+        FuzzBoxProcessor processor;
+        CleanLookAndFeel lookAndFeel;
+
+        knobs (widgets, processor, lookAndFeel);
+        toggles (widgets, processor, lookAndFeel);
+        buttons (widgets);
+        meters (widgets);
+        panels (widgets, processor, lookAndFeel);
+    }
+
+    Gallery editorPictures (editorFolder);
+    editor (editorPictures);
+
+    std::cout << "pictures in " << widgetFolder.getFullPathName() << " and " << editorFolder.getFullPathName() << std::endl;
+    return widgets.failed || editorPictures.failed ? 1 : 0;
+}
