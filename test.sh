@@ -10,4 +10,4 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 
 cd build
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j1 "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
