@@ -14,6 +14,12 @@ set(VELMORANT_PLUGIN_SOURCES
 set(VELMORANT_DSP_SOURCES
     Source/dsp/AutoGain.cpp
     Source/dsp/AutoGain.h
+    Source/dsp/EqBiquad.cpp
+    Source/dsp/EqBiquad.h
+    Source/dsp/EqDesign.cpp
+    Source/dsp/EqDesign.h
+    Source/dsp/EqGlide.cpp
+    Source/dsp/EqGlide.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
     Source/dsp/NoiseGate.cpp

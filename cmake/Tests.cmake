@@ -22,6 +22,7 @@ velmorant_add_test(velmorant_plugin_tests
 velmorant_add_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
 
 velmorant_add_test(velmorant_chain_tests

@@ -1,50 +1,89 @@
 #pragma once
 
+#include "EqBiquad.h"
+#include "EqGlide.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 
-// One smoothed equaliser parameter.
-struct EqGlide
-{
-    float raw = 0.0f;
-    bool moving = false;
-    double target = 0.0;
-    double stage1 = 0.0;
-    double stage2 = 0.0;
-    double coefficient = 1.0;
-    bool logDomain = false;
-};
-
-// Low shelf, peaking mid band and high shelf with an output level and an on/off
-// switch, driven by one side's nine parameters ("in..." or "out...").
-// For now it passes the signal through unchanged at unity level.
+// Low shelf, peaking mid band and high shelf in series, then an output level
+// and an on/off switch, for up to two channels at the host sample rate.
+//
+// Every parameter glides through two cascaded 6 ms one-pole smoothers
+// (frequencies and Q in the log domain). While a band glides it runs in double
+// precision with coefficients recomputed every sample frame; once settled it
+// falls back to a single-precision static section, seamlessly.
+//
+// Calling pattern, audio thread: update() once per chunk; per sample frame
+// level = nextLevel(), then per channel y = process (channel, x) * level and
+// a = onAmount: the output is y if a >= 1, x if a <= 0, else x + (y - x) * a.
 class ThreeBandEq
 {
 public:
-    // Looks up the side's nine parameters; `prefix` is "in" or "out".
+    static constexpr int numBands = 3;
+    static constexpr int numChannels = 2;
+
+    // Message thread, once: finds prefix + "LowGain", "LowFreq", "MidGain",
+    // "MidFreq", "HighGain", "HighFreq", "Level", "MidQ", "EqOn". All nine must
+    // exist in the layout.
     void attach (juce::AudioProcessorValueTreeState& state, const juce::String& prefix);
 
+    // Never concurrent with processing: snaps everything to the current
+    // parameter values and clears the filter state; no glide runs afterwards.
     void prepare (double newSampleRate) noexcept;
 
-    // Once per processing chunk, on the audio thread.
+    // Audio thread, once per chunk: takes over changed parameter values as new
+    // glide targets.
     void update() noexcept;
 
-    // Once per sample frame, before the channels of that frame; returns the level gain.
+    // Audio thread, once per sample frame before process(): advances every glide
+    // by one sample and returns the output level as a linear gain.
     float nextLevel() noexcept;
 
-    // Once per channel (0 or 1) per sample frame, after nextLevel(); without the level.
+    // Audio thread: the three bands in series for one channel (0 or 1), without
+    // the level.
     float process (int channel, float x) noexcept;
 
-    // The smoothed on/off amount, 0 ... 1, for the caller's crossfade.
+    // True while the band runs its gliding double-precision path.
+    bool isBandGliding (int band) const noexcept { return biquads[band][0].gliding; }
+
+    // The smoothed on/off amount, 0 ... 1, valid after nextLevel().
     float onAmount = 1.0f;
 
-    // Band gain glides (low, mid, high) and the level glide, read to tell whether
-    // the equaliser changes the signal at all.
-    EqGlide gainGlides[3];
-    EqGlide levelGlide;
+    EqGlide onGlide;        // 0 or 100
+    EqGlide gainGlides[numBands]; // dB, by band
+    EqGlide freqGlides[numBands]; // Hz, by band
+    EqGlide qGlide;         // mid-band Q
+    EqGlide levelGlide;     // dB
 
 private:
-    std::atomic<float>* parameters[9] {};
+    // Parameter slots, in the order of attach.
+    enum Slot
+    {
+        lowGainSlot,
+        lowFreqSlot,
+        midGainSlot,
+        midFreqSlot,
+        highGainSlot,
+        highFreqSlot,
+        levelSlot,
+        midQSlot,
+        onSlot,
+        numSlots
+    };
+
+    static int gainSlot (int band) noexcept { return 2 * band; }
+    static int freqSlot (int band) noexcept { return 2 * band + 1; }
+
+    float read (int slot) const noexcept { return parameters[slot]->load (std::memory_order_relaxed); }
+    float readSwitch() const noexcept { return read (onSlot) > 0.5f ? 100.0f : 0.0f; }
+
+    void glideBand (int band) noexcept;
+    EqCoefficients<float> staticCoefficients (int band) const noexcept;
+
+    EqBiquad biquads[numBands][numChannels];
+    std::atomic<float>* parameters[numSlots] {};
+    float levelGain = 1.0f;
     double sampleRate = 44100.0;
 };

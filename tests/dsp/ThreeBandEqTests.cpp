@@ -1,0 +1,589 @@
+#include "dsp/ThreeBandEq.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+//==============================================================================
+// Reference equaliser, written from the audio-EQ cookbook in double precision.
+
+struct Settings
+{
+    double gain[3] { 0.0, 0.0, 0.0 };     // dB, low / mid / high
+    double freq[3] { 100.0, 800.0, 3000.0 }; // Hz
+    double q = 0.8;
+    double level = 0.0;                    // dB
+    bool on = true;
+};
+
+struct Section
+{
+    double b0, b1, b2, a1, a2; // a0 divided out
+};
+
+Section cookbook (int band, const Settings& s, double fs)
+{
+    const double A = std::pow (10.0, s.gain[band] / 40.0);
+    double f = s.freq[band];
+
+    if (band == 2)
+        f = std::min (f, 0.45 * fs); // the high shelf never goes above 0.45 fs
+    f = std::max (f, 2.0);
+
+    const double w0 = 2.0 * pi * f / fs;
+    const double cw = std::cos (w0);
+    const double sw = std::sin (w0);
+    double b0, b1, b2, a0, a1, a2;
+
+    if (band == 1)
+    {
+        const double alpha = sw / (2.0 * s.q);
+        b0 = 1.0 + alpha * A;
+        b1 = -2.0 * cw;
+        b2 = 1.0 - alpha * A;
+        a0 = 1.0 + alpha / A;
+        a1 = -2.0 * cw;
+        a2 = 1.0 - alpha / A;
+    }
+    else
+    {
+        const double twoSqrtAAlpha = 2.0 * std::sqrt (A) * sw / (2.0 * 0.707);
+        const double sign = band == 0 ? 1.0 : -1.0; // the high shelf mirrors the low one
+
+        b0 = A * ((A + 1.0) - sign * (A - 1.0) * cw + twoSqrtAAlpha);
+        b1 = sign * 2.0 * A * ((A - 1.0) - sign * (A + 1.0) * cw);
+        b2 = A * ((A + 1.0) - sign * (A - 1.0) * cw - twoSqrtAAlpha);
+        a0 = (A + 1.0) + sign * (A - 1.0) * cw + twoSqrtAAlpha;
+        a1 = -sign * 2.0 * ((A - 1.0) + sign * (A + 1.0) * cw);
+        a2 = (A + 1.0) + sign * (A - 1.0) * cw - twoSqrtAAlpha;
+    }
+
+    return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+}
+
+// |H(e^jw)| of the whole equaliser as the caller hears it: the three bands times
+// the level when on, the dry signal when off.
+double magnitude (const Settings& s, double hz, double fs)
+{
+    if (! s.on)
+        return 1.0;
+
+    const auto z1 = std::polar (1.0, -2.0 * pi * hz / fs);
+    double m = std::pow (10.0, s.level / 20.0);
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto c = cookbook (band, s, fs);
+        m *= std::abs ((c.b0 + z1 * (c.b1 + z1 * c.b2)) / (1.0 + z1 * (c.a1 + z1 * c.a2)));
+    }
+
+    return m;
+}
+
+struct DirectFormOne
+{
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    double process (const Section& c, double x)
+    {
+        const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// Remaining fraction of a step after n samples of two cascaded one-pole
+// smoothers with time constant tau: (1 - c)^n (1 + n c), c = 1 - exp (-1 / (tau fs)).
+double twoStageRemainder (int n, double fs)
+{
+    const double c = 1.0 - std::exp (-1.0 / (0.006 * fs));
+    return std::pow (1.0 - c, n) * (1.0 + n * c);
+}
+
+std::vector<float> sines (int length, double fs, std::initializer_list<std::pair<double, double>> partials)
+{
+    std::vector<float> out ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        double v = 0.0;
+        for (const auto& [hz, amplitude] : partials)
+            v += amplitude * std::sin (2.0 * pi * hz * i / fs);
+        out[(size_t) i] = (float) v;
+    }
+
+    return out;
+}
+
+//==============================================================================
+// One equaliser attached to the plug-in's own parameter layout, driven the way
+// the processor drives it: update() per chunk, nextLevel() per frame, then
+// process() per channel and the on/off crossfade.
+struct EqRig
+{
+    explicit EqRig (const char* side) : prefix (side)
+    {
+        eq.attach (processor.apvts, prefix);
+    }
+
+    void set (const char* suffix, double value)
+    {
+        processor.apvts.getRawParameterValue (prefix + suffix)->store ((float) value);
+    }
+
+    void set (const Settings& s)
+    {
+        set ("LowGain", s.gain[0]);
+        set ("MidGain", s.gain[1]);
+        set ("HighGain", s.gain[2]);
+        set ("LowFreq", s.freq[0]);
+        set ("MidFreq", s.freq[1]);
+        set ("HighFreq", s.freq[2]);
+        set ("MidQ", s.q);
+        set ("Level", s.level);
+        set ("EqOn", s.on ? 1.0 : 0.0);
+    }
+
+    // Runs input through both channels in chunks; perFrame (i) is called after
+    // nextLevel() of frame i. Channel 1 must always match channel 0.
+    std::vector<float> run (const std::vector<float>& input, int chunkSize = 64,
+                            const std::function<void (size_t)>& perFrame = {})
+    {
+        std::vector<float> out (input.size());
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            if (i % (size_t) chunkSize == 0)
+                eq.update();
+
+            const float level = eq.nextLevel();
+            if (perFrame)
+                perFrame (i);
+
+            const float x = input[i];
+            float result[2];
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float y = eq.process (ch, x) * level;
+                const float a = eq.onAmount;
+                result[ch] = a >= 1.0f ? y : (a <= 0.0f ? x : x + (y - x) * a);
+            }
+
+            channelsDiffer = channelsDiffer || result[0] != result[1];
+            out[i] = result[0];
+        }
+
+        return out;
+    }
+
+    FuzzBoxProcessor processor;
+    ThreeBandEq eq;
+    juce::String prefix;
+    bool channelsDiffer = false;
+};
+
+Settings defaultsFor (const char* side)
+{
+    Settings s;
+    s.freq[2] = juce::String (side) == "out" ? 5000.0 : 3000.0;
+    return s;
+}
+
+double toDb (double gain) { return 20.0 * std::log10 (gain); }
+} // namespace
+
+//==============================================================================
+TEST (ThreeBandEq, DefaultSettingsAreTransparent)
+{
+    for (const char* side : { "in", "out" })
+    {
+        for (double fs : { 44100.0, 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE (juce::String (side) + " at " + juce::String (fs));
+            EqRig rig (side);
+            rig.eq.prepare (fs);
+
+            const auto input = sines (4096, fs, { { 97.0, 0.4 }, { 1234.0, 0.3 }, { 9876.0, 0.2 } });
+            const auto output = rig.run (input);
+
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_NEAR (output[i], input[i], 1.0e-6f) << "sample " << i;
+        }
+    }
+}
+
+// Impulse response of the static path, evaluated at a dozen frequencies against
+// the analytic cookbook response.
+TEST (ThreeBandEq, StaticMagnitudeMatchesCookbook)
+{
+    struct Case
+    {
+        const char* name;
+        const char* side;
+        double fs;
+        Settings settings;
+    };
+
+    const auto with = [] (const char* side, std::function<void (Settings&)> change)
+    {
+        auto s = defaultsFor (side);
+        change (s);
+        return s;
+    };
+
+    const Case cases[] {
+        { "low shelf +12 dB at 100 Hz", "in", 48000.0, with ("in", [] (Settings& s) { s.gain[0] = 12.0; }) },
+        { "low shelf -15 dB at 30 Hz", "in", 44100.0, with ("in", [] (Settings& s) { s.gain[0] = -15.0; s.freq[0] = 30.0; }) },
+        { "low shelf +15 dB at 500 Hz", "out", 96000.0, with ("out", [] (Settings& s) { s.gain[0] = 15.0; s.freq[0] = 500.0; }) },
+        { "peak +15 dB at 800 Hz, Q 0.8", "in", 48000.0, with ("in", [] (Settings& s) { s.gain[1] = 15.0; }) },
+        { "peak -15 dB at 200 Hz, Q 4", "out", 44100.0, with ("out", [] (Settings& s) { s.gain[1] = -15.0; s.freq[1] = 200.0; s.q = 4.0; }) },
+        { "peak +6 dB at 5 kHz, Q 0.4", "in", 48000.0, with ("in", [] (Settings& s) { s.gain[1] = 6.0; s.freq[1] = 5000.0; s.q = 0.4; }) },
+        { "high shelf +15 dB at 3 kHz", "in", 48000.0, with ("in", [] (Settings& s) { s.gain[2] = 15.0; }) },
+        { "high shelf -12 dB at 16 kHz", "out", 44100.0, with ("out", [] (Settings& s) { s.gain[2] = -12.0; s.freq[2] = 16000.0; }) },
+        { "high shelf at 16 kHz, 32 kHz rate: limited to 14.4 kHz", "out", 32000.0, with ("out", [] (Settings& s) { s.gain[2] = 15.0; s.freq[2] = 16000.0; }) },
+        { "high shelf at 16 kHz, 22.05 kHz rate: limited to 9922.5 Hz", "in", 22050.0, with ("in", [] (Settings& s) { s.gain[2] = -9.0; s.freq[2] = 16000.0; }) },
+        { "all bands and level", "in", 48000.0, with ("in", [] (Settings& s)
+                                                      {
+                                                          s.gain[0] = -6.0; s.freq[0] = 250.0;
+                                                          s.gain[1] = 9.0; s.freq[1] = 1500.0; s.q = 2.0;
+                                                          s.gain[2] = 4.0; s.freq[2] = 8000.0;
+                                                          s.level = -3.0;
+                                                      }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EqRig rig (c.side);
+        rig.set (c.settings);
+        rig.eq.prepare (c.fs);
+
+        std::vector<float> impulse (1 << 16, 0.0f);
+        impulse[0] = 1.0f;
+        const auto h = rig.run (impulse);
+
+        // Twelve frequencies spread logarithmically from 20 Hz to 0.48 fs.
+        for (int k = 0; k < 12; ++k)
+        {
+            const double hz = 20.0 * std::pow (0.48 * c.fs / 20.0, k / 11.0);
+            const double w = 2.0 * pi * hz / c.fs;
+            std::complex<double> sum;
+
+            for (size_t n = 0; n < h.size(); ++n)
+                sum += (double) h[n] * std::polar (1.0, -w * (double) n);
+
+            const double expected = toDb (magnitude (c.settings, hz, c.fs));
+            EXPECT_NEAR (toDb (std::abs (sum)), expected, 0.05) << "at " << hz << " Hz";
+        }
+    }
+}
+
+// A parameter step glides along two cascaded 6 ms smoothers (frequency and Q in
+// the log domain) with per-sample coefficients, then hands over to the static
+// section. The output is compared with a double-precision reference whose
+// coefficients keep gliding along the ideal curve for ever.
+TEST (ThreeBandEq, StepGlidesAndHandsOverSeamlessly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* side;
+        double fs;
+        int band;
+        const char* suffix;
+        bool logDomain;
+        double from, to;
+        std::function<void (Settings&)> setup;
+        std::function<double& (Settings&)> field;
+    };
+
+    const Case cases[] {
+        { "low frequency 100 -> 500 Hz", "in", 48000.0, 0, "LowFreq", true, 100.0, 500.0,
+          [] (Settings& s) { s.gain[0] = 12.0; }, [] (Settings& s) -> double& { return s.freq[0]; } },
+        { "mid Q 0.8 -> 4 alone", "in", 44100.0, 1, "MidQ", true, 0.8, 4.0,
+          [] (Settings& s) { s.gain[1] = -12.0; s.freq[1] = 1300.0; }, [] (Settings& s) -> double& { return s.q; } },
+        { "high frequency 5 -> 16 kHz at 32 kHz (limited)", "out", 32000.0, 2, "HighFreq", true, 5000.0, 16000.0,
+          [] (Settings& s) { s.gain[2] = 12.0; }, [] (Settings& s) -> double& { return s.freq[2]; } },
+        { "mid gain -15 -> +15 dB", "out", 96000.0, 1, "MidGain", false, -15.0, 15.0,
+          [] (Settings& s) { s.freq[1] = 2500.0; }, [] (Settings& s) -> double& { return s.gain[1]; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto settings = defaultsFor (c.side);
+        c.setup (settings);
+        c.field (settings) = c.from;
+
+        EqRig rig (c.side);
+        rig.set (settings);
+        rig.eq.prepare (c.fs);
+
+        const int changeAt = (int) (0.05 * c.fs) / 64 * 64;
+        const int length = changeAt + (int) (0.3 * c.fs);
+        // Partials above the bands' corners: there the static section's
+        // single-precision coefficients are exact to well below -100 dBFS (near
+        // the poles of a low band they round the response by up to about
+        // -75 dBFS at this level), so what remains is the glide and the hand-over.
+        const auto input = sines (length, c.fs, { { 2000.0, 0.2 }, { 4000.0, 0.2 }, { 9000.0, 0.1 } });
+
+        // The parameters hold single-precision values.
+        const double from = (float) c.from, to = (float) c.to;
+        const auto glided = [&] (int steps)
+        {
+            const double r = twoStageRemainder (steps, c.fs);
+            return c.logDomain ? std::exp (std::log (to) + (std::log (from) - std::log (to)) * r)
+                               : to + (from - to) * r;
+        };
+
+        auto before = std::vector<float> (input.begin(), input.begin() + changeAt);
+        auto after = std::vector<float> (input.begin() + changeAt, input.end());
+
+        auto output = rig.run (before);
+        rig.set (c.suffix, c.to);
+
+        const auto& glide = [&]() -> const EqGlide&
+        {
+            if (juce::String (c.suffix) == "MidQ")
+                return rig.eq.qGlide;
+            return c.logDomain ? rig.eq.freqGlides[c.band] : rig.eq.gainGlides[c.band];
+        }();
+
+        int settledAt = -1;
+        double worstTrajectoryError = 0.0;
+        const auto rest = rig.run (after, 64, [&] (size_t i)
+                                   {
+                                       if (glide.moving)
+                                           worstTrajectoryError = std::max (worstTrajectoryError,
+                                                                            std::abs (glide.value() / glided ((int) i + 1) - 1.0));
+                                       else if (settledAt < 0)
+                                           settledAt = (int) i;
+                                   });
+        output.insert (output.end(), rest.begin(), rest.end());
+
+        EXPECT_LT (worstTrajectoryError, 1.0e-9) << "the glide left the two-stage curve";
+        ASSERT_GT (settledAt, 0) << "the glide never settled";
+        EXPECT_GT (settledAt, (int) (0.08 * c.fs));
+        EXPECT_FALSE (rig.eq.isBandGliding (c.band)) << "the band did not return to its static section";
+        EXPECT_EQ (glide.raw, (float) c.to);
+
+        // The reference: the same signal through double-precision sections whose
+        // coefficients follow the ideal glide for the whole run.
+        DirectFormOne reference[3];
+        double worst = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            auto s = settings;
+            c.field (s) = i < changeAt ? from : glided (i - changeAt + 1);
+
+            double y = input[(size_t) i];
+            for (int band = 0; band < 3; ++band)
+                y = reference[band].process (cookbook (band, s, c.fs), y);
+
+            if (i >= changeAt)
+                worst = std::max (worst, std::abs (output[(size_t) i] - y));
+        }
+
+        EXPECT_LT (toDb (worst), -100.0);
+
+        EXPECT_FALSE (rig.channelsDiffer);
+    }
+}
+
+TEST (ThreeBandEq, SwitchingOffSettlesOnTheDrySignal)
+{
+    constexpr double fs = 48000.0;
+    EqRig rig ("in");
+    auto settings = defaultsFor ("in");
+    settings.gain[0] = 12.0;
+    settings.level = 6.0;
+    rig.set (settings);
+    rig.eq.prepare (fs);
+
+    const auto input = sines (48000, fs, { { 150.0, 0.3 }, { 2000.0, 0.2 } });
+    const auto before = std::vector<float> (input.begin(), input.begin() + 4800);
+    const auto after = std::vector<float> (input.begin() + 4800, input.end());
+    rig.run (before);
+
+    // The first frame at which both stages are within 1e-5 of 0 on the 0 ... 100 scale.
+    const double c = 1.0 - std::exp (-1.0 / (0.006 * fs));
+    int expectedSettle = 1;
+    while (100.0 * std::pow (1.0 - c, expectedSettle) >= 1.0e-5 || 100.0 * twoStageRemainder (expectedSettle, fs) >= 1.0e-5)
+        ++expectedSettle;
+
+    rig.set ("EqOn", 0.0);
+    std::vector<float> amounts;
+    const auto output = rig.run (after, 64, [&] (size_t) { amounts.push_back (rig.eq.onAmount); });
+
+    EXPECT_NEAR (amounts[479], 0.504, 0.002) << "about half way after 10 ms";
+    for (size_t i = 0; i + 2 < (size_t) expectedSettle; ++i)
+        ASSERT_NEAR (amounts[i], twoStageRemainder ((int) i + 1, fs), 1.0e-6) << "frame " << i;
+
+    const auto settled = (size_t) (std::find (amounts.begin(), amounts.end(), 0.0f) - amounts.begin());
+    EXPECT_NEAR ((double) settled, expectedSettle - 1, 1.0);
+    EXPECT_NEAR (settled / fs, 0.115, 0.003);
+
+    for (size_t i = settled; i < output.size(); ++i)
+    {
+        ASSERT_EQ (amounts[i], 0.0f) << "frame " << i;
+        ASSERT_EQ (output[i], after[i]) << "frame " << i << ": not the dry input";
+    }
+}
+
+TEST (ThreeBandEq, PrepareStartsWithoutGlidesOnTheCurrentSettings)
+{
+    constexpr double fs = 44100.0;
+    EqRig rig ("out");
+    rig.eq.prepare (48000.0);
+    rig.run (sines (2000, 48000.0, { { 440.0, 0.5 } }));
+
+    // Everything changes while stopped.
+    auto settings = defaultsFor ("out");
+    settings.gain[0] = 10.0;
+    settings.freq[0] = 60.0;
+    settings.gain[1] = -8.0;
+    settings.freq[1] = 2000.0;
+    settings.q = 3.0;
+    settings.gain[2] = 5.0;
+    settings.freq[2] = 8000.0;
+    settings.level = -6.0;
+    rig.set (settings);
+    rig.eq.prepare (fs);
+
+    const auto input = sines (4096, fs, { { 97.0, 0.3 }, { 2100.0, 0.3 } });
+    bool anyMoving = false;
+    const auto output = rig.run (input, 64, [&] (size_t)
+                                 {
+                                     const auto& eq = rig.eq;
+                                     anyMoving = anyMoving || eq.onGlide.moving || eq.qGlide.moving || eq.levelGlide.moving;
+                                     for (int band = 0; band < 3; ++band)
+                                         anyMoving = anyMoving || eq.gainGlides[band].moving || eq.freqGlides[band].moving
+                                                     || eq.isBandGliding (band);
+                                 });
+    EXPECT_FALSE (anyMoving);
+
+    DirectFormOne reference[3];
+    const double level = std::pow (10.0, settings.level / 20.0);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        double y = input[i];
+        for (int band = 0; band < 3; ++band)
+            y = reference[band].process (cookbook (band, settings, fs), y);
+        // Within the static section's coefficient rounding; a glide from the old
+        // settings would be off by far more.
+        ASSERT_NEAR (output[i], y * level, 1.0e-4) << "sample " << i;
+    }
+
+    // Switched off while stopped: dry from the first sample.
+    rig.set ("EqOn", 0.0);
+    rig.eq.prepare (fs);
+    const auto dry = rig.run (input);
+    EXPECT_EQ (rig.eq.onAmount, 0.0f);
+    EXPECT_FALSE (rig.eq.onGlide.moving);
+    EXPECT_EQ (dry, input);
+}
+
+// A jump of any parameter from one end of its range to the other must not put a
+// step into the output larger than a steady sine could make at the loudest
+// setting the glide passes through.
+TEST (ThreeBandEq, EndToEndJumpsStaySmooth)
+{
+    struct Case
+    {
+        const char* side;
+        const char* suffix;
+        double from, to;
+        double sineHz;
+        std::function<void (Settings&)> setup;
+        std::function<void (Settings&, double)> apply;
+    };
+
+    const Case cases[] {
+        { "in", "LowGain", -15.0, 15.0, 80.0, [] (Settings&) {}, [] (Settings& s, double v) { s.gain[0] = v; } },
+        { "in", "LowFreq", 30.0, 500.0, 80.0, [] (Settings& s) { s.gain[0] = 15.0; }, [] (Settings& s, double v) { s.freq[0] = v; } },
+        { "out", "MidGain", -15.0, 15.0, 800.0, [] (Settings&) {}, [] (Settings& s, double v) { s.gain[1] = v; } },
+        { "out", "MidFreq", 200.0, 5000.0, 1000.0, [] (Settings& s) { s.gain[1] = 15.0; }, [] (Settings& s, double v) { s.freq[1] = v; } },
+        { "in", "MidQ", 0.4, 4.0, 1000.0, [] (Settings& s) { s.gain[1] = 15.0; s.freq[1] = 1200.0; }, [] (Settings& s, double v) { s.q = v; } },
+        { "out", "HighGain", -15.0, 15.0, 1500.0, [] (Settings& s) { s.freq[2] = 1000.0; }, [] (Settings& s, double v) { s.gain[2] = v; } },
+        { "in", "HighFreq", 1000.0, 16000.0, 1500.0, [] (Settings& s) { s.gain[2] = 15.0; }, [] (Settings& s, double v) { s.freq[2] = v; } },
+        { "out", "Level", -15.0, 15.0, 100.0, [] (Settings&) {}, [] (Settings& s, double v) { s.level = v; } },
+        { "in", "EqOn", 0.0, 1.0, 80.0, [] (Settings& s) { s.gain[0] = 15.0; }, [] (Settings& s, double v) { s.on = v > 0.5; } },
+    };
+
+    constexpr double fs = 48000.0;
+    constexpr double amplitude = 0.05;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.side) + c.suffix);
+        auto settings = defaultsFor (c.side);
+        c.setup (settings);
+        auto low = settings, high = settings;
+        c.apply (low, c.from);
+        c.apply (high, c.to);
+
+        EqRig rig (c.side);
+        rig.set (low);
+        rig.eq.prepare (fs);
+
+        const int segment = (int) (0.25 * fs) / 64 * 64;
+        const auto input = sines (3 * segment, fs, { { c.sineHz, amplitude } });
+        const auto part = [&] (int index)
+        {
+            return std::vector<float> (input.begin() + index * segment, input.begin() + (index + 1) * segment);
+        };
+
+        auto output = rig.run (part (0));
+        rig.set (c.suffix, c.to);
+        auto up = rig.run (part (1));
+        rig.set (c.suffix, c.from);
+        auto down = rig.run (part (2));
+        output.insert (output.end(), up.begin(), up.end());
+        output.insert (output.end(), down.begin(), down.end());
+
+        // Frequencies and Q pass through their range geometrically, the rest
+        // linearly; the on/off crossfade never exceeds the louder of dry and wet.
+        const bool geometric = juce::String (c.suffix).contains ("Freq") || juce::String (c.suffix) == "MidQ";
+        double loudest = 0.0;
+        for (int k = 0; k <= 200; ++k)
+        {
+            const double t = k / 200.0;
+            auto s = settings;
+            c.apply (s, geometric ? c.from * std::pow (c.to / c.from, t) : c.from + (c.to - c.from) * t);
+            loudest = std::max (loudest, magnitude (s, c.sineHz, fs));
+        }
+        const double ownStep = amplitude * loudest * 2.0 * std::sin (pi * c.sineHz / fs);
+
+        double largestStep = 0.0;
+        for (size_t i = (size_t) segment / 2; i < output.size(); ++i)
+            largestStep = std::max (largestStep, (double) std::abs (output[i] - output[i - 1]));
+
+        EXPECT_LT (largestStep, 1.25 * ownStep);
+
+        // The jump did arrive: the last segment's level is that of `low` again
+        // and the middle one's that of `high`.
+        const auto peak = [&] (int index)
+        {
+            double p = 0.0;
+            for (int i = index * segment + segment / 2; i < (index + 1) * segment; ++i)
+                p = std::max (p, (double) std::abs (output[(size_t) i]));
+            return p;
+        };
+        EXPECT_NEAR (peak (1), amplitude * magnitude (high, c.sineHz, fs), 0.01 * amplitude * magnitude (high, c.sineHz, fs));
+        EXPECT_NEAR (peak (2), amplitude * magnitude (low, c.sineHz, fs), 0.01 * amplitude * magnitude (low, c.sineHz, fs));
+    }
+}
