@@ -10,3 +10,4 @@ endfunction()
 
 velmorant_add_benchmark(velmorant_chain_bench "${VELMORANT_ROOT}/bench/ProcessBlockBench.cpp")
 velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBench.cpp")
+velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp")

@@ -1,0 +1,126 @@
+// Both equalisers over stereo 512-sample chunks, driven the way the chain drives
+// them: idle (static sections) and with all six bands gliding. "realtime" is
+// seconds of audio processed per CPU second; compare the idle figure with the
+// whole chain's processBlock benchmark at the same rate.
+
+#include "dsp/ThreeBandEq.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr int blockSize = 512;
+
+    void setRaw (FuzzBoxProcessor& processor, const juce::String& id, float value)
+    {
+        processor.apvts.getRawParameterValue (id)->store (value);
+    }
+
+    // Every band away from 0 dB, so nothing is trivially transparent.
+    void setSide (FuzzBoxProcessor& processor, const juce::String& side, bool alternate)
+    {
+        setRaw (processor, side + ParamIds::lowGain, alternate ? -6.0f : 6.0f);
+        setRaw (processor, side + ParamIds::lowFreq, alternate ? 300.0f : 80.0f);
+        setRaw (processor, side + ParamIds::midGain, alternate ? 9.0f : -4.0f);
+        setRaw (processor, side + ParamIds::midFreq, alternate ? 2500.0f : 700.0f);
+        setRaw (processor, side + ParamIds::midQ, alternate ? 2.5f : 0.7f);
+        setRaw (processor, side + ParamIds::highGain, alternate ? -8.0f : 5.0f);
+        setRaw (processor, side + ParamIds::highFreq, alternate ? 9000.0f : 2500.0f);
+    }
+
+    // update(), then per frame nextLevel(), process() per channel and the on/off
+    // crossfade, as in the processor's chunk.
+    void runEqualiser (ThreeBandEq& eq, juce::AudioBuffer<float>& block) noexcept
+    {
+        eq.update();
+        auto* const left = block.getWritePointer (0);
+        auto* const right = block.getWritePointer (1);
+        float* const channels[2] { left, right };
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float level = eq.nextLevel();
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = channels[ch][i];
+                const float y = eq.process (ch, x) * level;
+                const float a = eq.onAmount;
+                channels[ch][i] = a >= 1.0f ? y : (a <= 0.0f ? x : x + (y - x) * a);
+            }
+        }
+    }
+
+    void equalisers (benchmark::State& state, bool gliding)
+    {
+        const auto rate = (double) state.range (0);
+
+        FuzzBoxProcessor processor;
+        ThreeBandEq inputEq, outputEq;
+        inputEq.attach (processor.apvts, ParamIds::inPrefix);
+        outputEq.attach (processor.apvts, ParamIds::outPrefix);
+        setSide (processor, ParamIds::inPrefix, false);
+        setSide (processor, ParamIds::outPrefix, false);
+        inputEq.prepare (rate);
+        outputEq.prepare (rate);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::Random random (3);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, 0.25f * (random.nextFloat() - 0.5f));
+
+        bool alternate = false;
+        bool allGliding = true;
+
+        for (auto _ : state)
+        {
+            if (gliding)
+            {
+                // A new target every chunk, long before the 6 ms glides settle.
+                alternate = ! alternate;
+                setSide (processor, ParamIds::inPrefix, alternate);
+                setSide (processor, ParamIds::outPrefix, alternate);
+            }
+
+            runEqualiser (inputEq, block);
+            runEqualiser (outputEq, block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+
+            // Keep the block from decaying or growing over millions of passes.
+            block.applyGain (0.999f);
+            for (int band = 0; band < 3; ++band)
+                allGliding = allGliding && inputEq.gainGlides[band].moving == gliding && outputEq.gainGlides[band].moving == gliding;
+        }
+
+        if (! allGliding)
+            state.SkipWithError ("the bands were not in the state this benchmark measures");
+
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
+                                                         benchmark::Counter::kIsRate);
+    }
+
+    void equalisersIdle (benchmark::State& state) { equalisers (state, false); }
+    void equalisersGliding (benchmark::State& state) { equalisers (state, true); }
+}
+
+BENCHMARK (equalisersIdle)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (equalisersGliding)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
