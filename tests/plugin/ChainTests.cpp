@@ -1,4 +1,5 @@
 #include "support/ChainHarness.h"
+#include "support/EqReference.h"
 
 #include "plugin/Parameters.h"
 
@@ -367,4 +368,136 @@ TEST (Chain, MetersHoldTheLargestPeakOfEachChannel)
 
     harness.processor.processBlock (buffer, midi);
     EXPECT_EQ (harness.processor.inputPeaks[0].load(), 0.1f);
+}
+
+// The output equaliser filters the wet path after the tone control: with "mix" at
+// 1 and the auto gain off, the output with equaliser settings is the output
+// without them through the reference equaliser. Switched off, it is that output
+// unchanged, level included.
+TEST (Chain, OutputEqualiserShapesTheWetPath)
+{
+    constexpr double rate = 48000.0;
+    EqReference::Settings settings;
+    settings.gain[0] = 6.0;
+    settings.freq[0] = 200.0;
+    settings.gain[1] = -9.0;
+    settings.freq[1] = 1500.0;
+    settings.q = 2.0;
+    settings.gain[2] = 4.0;
+    settings.freq[2] = 6000.0;
+    settings.level = -3.0;
+
+    const auto render = [] (bool withSettings, bool on, const EqReference::Settings& s)
+    {
+        ChainHarness harness;
+        harness.set (ParamIds::autoGain, 0.0f);
+        harness.set (ParamIds::fuzz, 0.6f);
+
+        if (withSettings)
+        {
+            harness.set ("outLowGain", (float) s.gain[0]);
+            harness.set ("outLowFreq", (float) s.freq[0]);
+            harness.set ("outMidGain", (float) s.gain[1]);
+            harness.set ("outMidFreq", (float) s.freq[1]);
+            harness.set (ParamIds::outMidQ, (float) s.q);
+            harness.set ("outHighGain", (float) s.gain[2]);
+            harness.set ("outHighFreq", (float) s.freq[2]);
+            harness.set ("outLevel", (float) s.level);
+        }
+
+        harness.set (ParamIds::outEqOn, on ? 1.0f : 0.0f);
+        harness.prepare (rate, 512);
+        return harness.render (TestSignals::chord (2, 24000, rate, 0.5f), 512);
+    };
+
+    const auto plain = render (false, true, settings);
+    const auto equalised = render (true, true, settings);
+    const auto switchedOff = render (true, false, settings);
+
+    EXPECT_LT (TestSignals::maxDifference (switchedOff, plain), 1.0e-6f);
+
+    const auto level = std::pow (10.0, settings.level / 20.0);
+    auto peak = 0.0f;
+    auto worst = 0.0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EqReference::DirectFormOne sections[3];
+
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+        {
+            double y = plain.getSample (ch, i);
+            for (int band = 0; band < 3; ++band)
+                y = sections[band].process (EqReference::cookbook (band, settings, rate), y);
+
+            worst = std::max (worst, std::abs (equalised.getSample (ch, i) - y * level));
+            peak = std::max (peak, std::abs (equalised.getSample (ch, i)));
+        }
+    }
+
+    // -60 dB leaves room for the single-precision sections' rounding near their
+    // poles; a missing or misplaced band is off by several dB.
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_LT (worst, 1.0e-3 * (double) peak);
+}
+
+// Every equaliser control changes the sound when its side is on, and none does
+// when its side is off.
+TEST (Chain, EveryEqualiserControlTakesEffect)
+{
+    struct Case
+    {
+        const char* side;
+        const char* id;
+        float value;
+        const char* gainId; // the band gain that makes a frequency or width audible
+    };
+
+    const Case cases[] {
+        { "in", "inLowGain", 9.0f, nullptr },     { "in", "inLowFreq", 400.0f, "inLowGain" },
+        { "in", "inMidGain", -9.0f, nullptr },    { "in", "inMidFreq", 3000.0f, "inMidGain" },
+        { "in", "inMidQ", 4.0f, "inMidGain" },    { "in", "inHighGain", 9.0f, nullptr },
+        { "in", "inHighFreq", 1500.0f, "inHighGain" }, { "in", "inLevel", -9.0f, nullptr },
+        { "out", "outLowGain", 9.0f, nullptr },   { "out", "outLowFreq", 400.0f, "outLowGain" },
+        { "out", "outMidGain", -9.0f, nullptr },  { "out", "outMidFreq", 3000.0f, "outMidGain" },
+        { "out", "outMidQ", 4.0f, "outMidGain" }, { "out", "outHighGain", 9.0f, nullptr },
+        { "out", "outHighFreq", 1500.0f, "outHighGain" }, { "out", "outLevel", -9.0f, nullptr },
+    };
+
+    constexpr double rate = 44100.0;
+    const auto input = TestSignals::chord (2, 11025, rate, 0.5f);
+
+    const auto render = [&input] (const std::function<void (ChainHarness&)>& setup)
+    {
+        ChainHarness harness;
+        harness.set (ParamIds::autoGain, 0.0f);
+        setup (harness);
+        harness.prepare (rate, 512);
+        return harness.render (input, 512);
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.id);
+        const auto base = [&test] (ChainHarness& harness)
+        {
+            if (test.gainId != nullptr)
+                harness.set (test.gainId, 9.0f);
+        };
+
+        const auto reference = render (base);
+        const auto changed = render ([&] (ChainHarness& harness) { base (harness); harness.set (test.id, test.value); });
+        const auto offId = juce::String (test.side) + "EqOn";
+        const auto offReference = render ([&] (ChainHarness& harness) { harness.set (offId.toRawUTF8(), 0.0f); });
+        const auto offChanged = render ([&] (ChainHarness& harness)
+                                        {
+                                            base (harness);
+                                            harness.set (test.id, test.value);
+                                            harness.set (offId.toRawUTF8(), 0.0f);
+                                        });
+
+        const auto level = rms (reference, 0, 0, input.getNumSamples());
+        EXPECT_GT (TestSignals::maxDifference (changed, reference), 0.05f * level);
+        EXPECT_LT (TestSignals::maxDifference (offChanged, offReference), 1.0e-6f);
+    }
 }
