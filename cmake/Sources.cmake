@@ -14,8 +14,17 @@ set(VELMORANT_PLUGIN_SOURCES
 set(VELMORANT_DSP_SOURCES
     Source/dsp/AutoGain.cpp
     Source/dsp/AutoGain.h
+    Source/dsp/AutoGainController.cpp
+    Source/dsp/AutoGainController.h
+    Source/dsp/BandEnergies.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
+    Source/dsp/KWeighting.cpp
+    Source/dsp/KWeighting.h
+    Source/dsp/LoudnessModel.cpp
+    Source/dsp/LoudnessModel.h
+    Source/dsp/ModelVoice.cpp
+    Source/dsp/ModelVoice.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
     Source/dsp/ThreeBandEq.cpp
