@@ -22,9 +22,9 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
 
 velmorant_add_test(velmorant_dsp_tests
-    "${VELMORANT_ROOT}/tests/dsp/AutoGainTest.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/AutoGainTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/KWeightingTest.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
 # Loudness measurements in tests use an independent meter.
@@ -32,6 +32,12 @@ target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 
 velmorant_add_test(velmorant_chain_tests
     "${VELMORANT_ROOT}/tests/plugin/ChainTests.cpp")
+
+# The auto gain's loudness promises, measured on the whole chain.
+velmorant_add_test(velmorant_loudness_tests
+    "${VELMORANT_ROOT}/tests/plugin/AutoGainLoudnessTests.cpp"
+    "${VELMORANT_ROOT}/tests/support/GuitarSignal.cpp")
+target_link_libraries(velmorant_loudness_tests PRIVATE PkgConfig::EBUR128)
 
 # Replaces the global allocation functions, so it gets a binary of its own.
 velmorant_add_test(velmorant_allocation_tests

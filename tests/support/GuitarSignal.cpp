@@ -138,13 +138,13 @@ namespace GuitarSignal
         for (double t = 0.05; t < seconds; t += 0.5 + 0.5 * random.nextDouble())
         {
             const auto& chord = chords[random.nextInt (5)];
-            const float velocity = 0.6f + 0.4f * random.nextFloat();
+            const float velocity = 0.85f + 0.15f * random.nextFloat();
             double offset = 0.0;
 
             for (int k = 0; k < 4; ++k)
             {
                 const int s = down ? k : 3 - k;
-                plucks.push_back ({ (int) ((t + offset) * sampleRate), s, chord[s], velocity * (0.8f + 0.2f * random.nextFloat()) });
+                plucks.push_back ({ (int) ((t + offset) * sampleRate), s, chord[s], velocity * (0.9f + 0.1f * random.nextFloat()) });
                 offset += 0.008 + 0.012 * random.nextDouble();
             }
 
@@ -179,6 +179,30 @@ namespace GuitarSignal
                                 0.6f + 0.4f * random.nextFloat() });
 
         auto buffer = render (strings, plucks, sampleRate, numSamples, random);
+        normalise (buffer, rmsDb);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> sustainedNote (double sampleRate, double seconds, float rmsDb)
+    {
+        const int numSamples = (int) (seconds * sampleRate);
+        juce::AudioBuffer<float> buffer (2, numSamples);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double fundamental = 110.0 + 0.3 * ch;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                double x = 0.0;
+
+                for (int h = 1; h <= 12; ++h)
+                    x += std::sin (2.0 * juce::MathConstants<double>::pi * fundamental * h * i / sampleRate + 0.7 * h) / h;
+
+                buffer.setSample (ch, i, (float) x);
+            }
+        }
+
         normalise (buffer, rmsDb);
         return buffer;
     }

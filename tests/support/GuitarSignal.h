@@ -16,6 +16,10 @@ namespace GuitarSignal
     // to the given RMS level (dBFS over both channels).
     juce::AudioBuffer<float> pluckedNotes (double sampleRate, double seconds, float rmsDb, std::uint32_t seed);
 
+    // One steady note that neither decays nor changes (A2 with its first twelve
+    // partials, the right channel a little detuned), at the given RMS level.
+    juce::AudioBuffer<float> sustainedNote (double sampleRate, double seconds, float rmsDb);
+
     // Scales the buffer by a level in dB.
     void applyGainDb (juce::AudioBuffer<float>& buffer, float gainDb);
 }
