@@ -331,7 +331,7 @@ TEST (AutoGainDynamics, InputEqualiserSwitchRescalesByTheTrackedRatio)
     std::printf ("input EQ off: gainDb change %+.2f dB, expected %+.2f dB\n", change, expectedChange);
 
     ASSERT_TRUE (switched);
-    ASSERT_GT (trackAge, 0.25);
+    ASSERT_GT (trackAge, 0.25) << "the input equaliser with these settings must count as active";
     ASSERT_GT (std::abs (expectedChange), 3.0);
     EXPECT_NEAR (change, expectedChange, 0.3);
 }
