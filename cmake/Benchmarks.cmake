@@ -8,6 +8,7 @@ function(velmorant_add_benchmark name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark velmorant_warnings)
 endfunction()
 
+velmorant_add_benchmark(velmorant_autogain_bench "${VELMORANT_ROOT}/bench/AutoGainBench.cpp")
 velmorant_add_benchmark(velmorant_chain_bench "${VELMORANT_ROOT}/bench/ProcessBlockBench.cpp")
 velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBench.cpp")
 velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp")

@@ -14,6 +14,9 @@ set(VELMORANT_PLUGIN_SOURCES
 set(VELMORANT_DSP_SOURCES
     Source/dsp/AutoGain.cpp
     Source/dsp/AutoGain.h
+    Source/dsp/AutoGainController.cpp
+    Source/dsp/AutoGainController.h
+    Source/dsp/BandEnergies.h
     Source/dsp/EqBiquad.cpp
     Source/dsp/EqBiquad.h
     Source/dsp/EqDesign.cpp
@@ -22,6 +25,12 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/EqGlide.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
+    Source/dsp/KWeighting.cpp
+    Source/dsp/KWeighting.h
+    Source/dsp/LoudnessModel.cpp
+    Source/dsp/LoudnessModel.h
+    Source/dsp/ModelVoice.cpp
+    Source/dsp/ModelVoice.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
     Source/dsp/ThreeBandEq.cpp

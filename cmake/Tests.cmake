@@ -1,5 +1,7 @@
 # GoogleTest executables, one per area; every case is registered with CTest.
 find_package(GTest REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 include(GoogleTest)
 
 # velmorant_add_test(<name> <sources...>): a test binary on the plug-in's shared code.
@@ -20,13 +22,23 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
 
 velmorant_add_test(velmorant_dsp_tests
+    "${VELMORANT_ROOT}/tests/dsp/AutoGainTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
+# Loudness measurements in tests use an independent meter.
+target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 
 velmorant_add_test(velmorant_chain_tests
     "${VELMORANT_ROOT}/tests/plugin/ChainTests.cpp")
+
+# The auto gain's loudness promises, measured on the whole chain.
+velmorant_add_test(velmorant_loudness_tests
+    "${VELMORANT_ROOT}/tests/plugin/AutoGainLoudnessTests.cpp"
+    "${VELMORANT_ROOT}/tests/support/GuitarSignal.cpp")
+target_link_libraries(velmorant_loudness_tests PRIVATE PkgConfig::EBUR128)
 
 # Replaces the global allocation functions, so it gets a binary of its own.
 velmorant_add_test(velmorant_allocation_tests

@@ -52,6 +52,10 @@ public:
     ThreeBandEq inputEq;
     ThreeBandEq outputEq;
 
+    // The auto gain's model and controller, for inspection between blocks; only the
+    // audio thread changes them.
+    const AutoGain& getAutoGain() const noexcept { return autoGain; }
+
 private:
     // One chunk of at most chunkSize samples and at most two channels, in place.
     void processChunk (juce::AudioBuffer<float>& chunk);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "KWeighting.h"
+#include "ModelVoice.h"
+
+// The measuring side of the auto gain. It K-weights the real dry and wet signals
+// and sums their energies per controller step, and it runs a bank of model voices
+// on a mono, decimated copy of the fuzz input: one calibration voice per fuzz type
+// and knot of the fuzz setting, from which the wet loudness at any type, fuzz and
+// tone setting can be predicted, plus two tracking voices that show how much the
+// input equaliser changes the loudness after the fuzz.
+class LoudnessModel
+{
+public:
+    static constexpr int numTypes = 3;
+    static constexpr int numKnots = 6;
+
+    // Resets everything for a base sample rate (Hz).
+    void prepare (double sampleRate) noexcept;
+
+    // Measures one base-rate sample. cleanInput, eqInput and fuzzInput are the mono
+    // input before the input equaliser, after it, and as it enters the fuzz;
+    // eqOnAmount and eqActive describe the input equaliser at this sample; dry and
+    // wet hold numChannels (1 or 2) samples; the tracking voices are fed only while
+    // trackingActive is set.
+    void measure (float cleanInput, float eqInput, float eqOnAmount, float fuzzInput, bool eqActive,
+                  const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept;
+
+    // Predicted wet energy per base-rate sample for fuzz type, fuzz setting and tone
+    // branch gains, from one of the calibration voices' energy sets (sums, reference
+    // or candidate), interpolated between the two knots around the fuzz setting.
+    double predictEnergy (BandEnergies ModelVoice::* set, int type, float fuzz,
+                          float lowGain, float highGain) const noexcept;
+
+    // The tone output's energy of one voice from one of its energy sets.
+    static double voiceEnergy (const ModelVoice& voice, BandEnergies ModelVoice::* set,
+                               float lowGain, float highGain) noexcept;
+
+    // Applies fn (ModelVoice&) to every calibration voice.
+    template <typename Fn>
+    void forEachCalibrationVoice (Fn&& fn) noexcept
+    {
+        for (auto& row : calibrationVoices)
+            for (auto& voice : row)
+                fn (voice);
+    }
+
+    // Starts a new controller step: clears the calibration voices' sums and the
+    // step's dry and wet energies.
+    void clearStep() noexcept;
+
+    ModelVoice calibrationVoices[numTypes][numKnots];
+    ModelVoice eqTrackClean, eqTrackEq;
+
+    double baseSampleRate = 44100.0;
+    int decimation = 2;
+    int decimationCounter = 0;
+    double cleanSum = 0.0, eqSum = 0.0;
+    double fuzzInputSum = 0.0;
+
+    float eqAmount = 1.0f;
+    bool inputEqActive = false;
+
+    KWeighting dryWeighting[2], wetWeighting[2];
+
+    double stepSamples = 0.0;
+    double stepDry = 0.0, stepWet = 0.0, stepCross = 0.0;
+
+    double dryPeak = 0.0, wetPeak = 0.0;
+    double peakDecay = 0.0;
+
+private:
+    void processDecimated (bool trackingActive) noexcept;
+};

@@ -1,0 +1,149 @@
+// The cost of the auto gain: the whole chain with "autogain" on (48 kHz stereo,
+// 512-sample host blocks, each fuzz type), and the auto gain's analysis alone on
+// the same kind of signal, so that its share of the chain can be read off.
+// "realtime" is seconds of audio processed per CPU second.
+
+#include "dsp/AutoGain.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // Two seconds of decaying chords, a new one every half second, around -20 dBFS.
+    juce::AudioBuffer<float> makeInput()
+    {
+        const auto length = (int) (2.0 * sampleRate);
+        juce::AudioBuffer<float> input (2, length);
+        const double roots[] = { 82.41, 110.0, 146.83, 98.0 };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto chord = (i / (int) (0.5 * sampleRate)) % 4;
+                const auto t = (i % (int) (0.5 * sampleRate)) / sampleRate;
+                double x = 0.0;
+
+                for (const double ratio : { 1.0, 1.5, 2.0, 2.52 })
+                    for (int h = 1; h <= 6; ++h)
+                        x += std::sin (2.0 * juce::MathConstants<double>::pi * roots[chord] * ratio * h * (t + 0.001 * ch)) / (h * h);
+
+                input.setSample (ch, i, (float) (0.06 * std::exp (-4.0 * t) * x));
+            }
+        }
+
+        return input;
+    }
+
+    void setParameter (FuzzBoxProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void setRealtimeCounter (benchmark::State& state)
+    {
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                         benchmark::Counter::kIsRate);
+    }
+
+    void chainWithAutoGain (benchmark::State& state)
+    {
+        const auto type = (int) state.range (0);
+
+        FuzzBoxProcessor processor;
+        setParameter (processor, ParamIds::mode, (float) type);
+        setParameter (processor, ParamIds::fuzz, 0.6f);
+        setParameter (processor, ParamIds::autoGain, 1.0f);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto input = makeInput();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, position, blockSize);
+
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            position = position + 2 * blockSize > input.getNumSamples() ? 0 : position + blockSize;
+        }
+
+        setRealtimeCounter (state);
+        state.SetLabel (Parameters::modeNames()[type].toStdString());
+    }
+
+    // The analysis alone: dry is the input, wet a saturated copy of it; the model
+    // voices always run all three types, so the type matters little here.
+    void autoGainAnalysis (benchmark::State& state)
+    {
+        AutoGain autoGain;
+        autoGain.reset (sampleRate);
+
+        const auto input = makeInput();
+        juce::AudioBuffer<float> wet (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < wet.getNumSamples(); ++i)
+                wet.setSample (ch, i, 0.3f * std::tanh (20.0f * input.getSample (ch, i)));
+
+        AutoGain::SampleInput frame;
+        frame.eqAmount = 1.0f;
+        frame.numChannels = 2;
+        frame.fuzz = 0.6f;
+        frame.lowGain = 0.606f;
+        frame.highGain = 1.765f;
+        frame.mix = 1.0f;
+        frame.volume = 1.0f;
+        frame.enabled = true;
+        int position = 0;
+
+        for (auto _ : state)
+        {
+            auto sum = 0.0f;
+
+            for (int i = position; i < position + blockSize; ++i)
+            {
+                const float dry[2] { input.getSample (0, i), input.getSample (1, i) };
+                const float wetSamples[2] { wet.getSample (0, i), wet.getSample (1, i) };
+                frame.cleanInput = frame.eqInput = frame.fuzzInput = (dry[0] + 0.7f * dry[1]) / 1.7f;
+                frame.dry = dry;
+                frame.wet = wetSamples;
+                sum += autoGain.processSample (frame).gain;
+            }
+
+            benchmark::DoNotOptimize (sum);
+            position = position + 2 * blockSize > input.getNumSamples() ? 0 : position + blockSize;
+        }
+
+        setRealtimeCounter (state);
+    }
+}
+
+BENCHMARK (chainWithAutoGain)->ArgName ("type")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (autoGainAnalysis)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
