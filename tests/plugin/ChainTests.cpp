@@ -417,6 +417,7 @@ TEST (Chain, OutputEqualiserShapesTheWetPath)
     EXPECT_LT (TestSignals::maxDifference (switchedOff, plain), 1.0e-6f);
 
     const auto level = std::pow (10.0, settings.level / 20.0);
+    const int settleSamples = (int) (0.1 * rate);
     auto peak = 0.0f;
     auto worst = 0.0;
 
@@ -430,6 +431,11 @@ TEST (Chain, OutputEqualiserShapesTheWetPath)
             for (int band = 0; band < 3; ++band)
                 y = sections[band].process (EqReference::cookbook (band, settings, rate), y);
 
+            // The auto gain's own start-up glide (it settles within a few ms after
+            // prepare, even switched off) runs before the equaliser, so compare
+            // once the filters have forgotten it.
+            if (i < settleSamples)
+                continue;
             worst = std::max (worst, std::abs (equalised.getSample (ch, i) - y * level));
             peak = std::max (peak, std::abs (equalised.getSample (ch, i)));
         }
