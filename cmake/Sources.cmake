@@ -23,6 +23,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
+    Source/dsp/Float4.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
     Source/dsp/KWeighting.cpp
@@ -37,6 +38,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp
     Source/dsp/ToneControl.h
+    Source/dsp/VectorMath.h
 )
 
 set(VELMORANT_GUI_SOURCES

@@ -27,11 +27,13 @@ velmorant_add_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
+    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/VectorMathTests.cpp")
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 
 velmorant_add_test(velmorant_chain_tests
+    "${VELMORANT_ROOT}/tests/plugin/BlockArithmeticTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/ChainTests.cpp")
 
 # The auto gain's loudness promises, measured on the whole chain.

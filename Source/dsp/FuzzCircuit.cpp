@@ -1,5 +1,7 @@
 #include "FuzzCircuit.h"
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -184,4 +186,362 @@ float driveGain (int type, float fuzz) noexcept
         db = 42.0f * std::pow (fuzz, 0.9f);
 
     return db > -100.0f ? exp10 (0.05f * db) : 0.0f;
+}
+
+namespace
+{
+    // The shaping functions of the circuit, four values at a time.
+    struct VectorShapes
+    {
+        // Germanium: tanh (u) for u >= 0, -0.6 tanh (u / -0.6) below.
+        static Float4 germanium (Float4 u) noexcept
+        {
+            const auto positive = u >= 0.0f;
+            const auto t = VectorMath::tanh (select (positive, u, u / -0.6f));
+            return select (positive, t, -0.6f * t);
+        }
+
+        static Float4 siliconKnee (Float4 v) noexcept
+        {
+            return v / VectorMath::powFourTenths (1.0f + VectorMath::powTwoAndAHalf (abs (v)));
+        }
+
+        // Silicon: s (u) for u >= 0, -0.85 s (u / -0.85) below.
+        static Float4 silicon (Float4 u) noexcept
+        {
+            const auto positive = u >= 0.0f;
+            const auto k = siliconKnee (select (positive, u, u / -0.85f));
+            return select (positive, k, -0.85f * k);
+        }
+
+        // Tube: (1 - e^(-1.5 u)) / 1.5 for u >= 0, -1.4 tanh (u / -1.4) below; both
+        // halves from one exponential.
+        static Float4 tube (Float4 u) noexcept
+        {
+            const auto positive = u >= 0.0f;
+            const auto y = u / -1.4f;
+            const auto clampedY = min (y, Float4::broadcast (44.0f));
+            const auto e = VectorMath::exp (select (positive, -1.5f * u, clampedY * 2.0f));
+            const auto rising = (1.0f - e) / 1.5f;
+            const auto falling = select (y < 0.625f, VectorMath::tanhNearZero (y), VectorMath::tanhOfMagnitudeFromExp (e));
+            return select (positive, rising, -1.4f * falling);
+        }
+    };
+
+    // Scratch for one stretch of a block, samples interleaved circuit by circuit
+    // ([i * numCircuits + c]), padded so that four-value steps never leave it.
+    constexpr int scratchValues = 256;
+
+    struct BlockScratch
+    {
+        alignas (16) float values[scratchValues + 4];
+        alignas (16) float roots[scratchValues + 4];
+    };
+
+    template <typename Fn>
+    inline void forEachFour (float* values, int count, Fn fn) noexcept
+    {
+        for (int i = 0; i < count; i += 4)
+            fn (Float4::load (values + i)).store (values + i);
+    }
+}
+
+// The circuit's state as it runs through processBlock: the same fields, side by side.
+struct FuzzCircuitBlockRunner
+{
+    template <int numCircuits>
+    static void run (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, int numSamples) noexcept
+    {
+        constexpr int stretch = scratchValues / numCircuits;
+        BlockScratch scratch;
+
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const auto n = std::min (stretch, numSamples - start);
+            const auto count = n * numCircuits;
+            const auto padded = (count + 3) & ~3;
+
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < numCircuits; ++c)
+                    scratch.roots[i * numCircuits + c] = drives[c][start + i];
+
+            for (int k = count; k < padded + 4; ++k)
+                scratch.values[k] = scratch.roots[k] = 0.0f;
+
+            forEachFour (scratch.roots, padded, [] (Float4 d) { return sqrt (d); });
+
+            float* block[(size_t) numCircuits];
+            FuzzCircuit* state[(size_t) numCircuits];
+
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                block[c] = samples[c] + start;
+                state[c] = circuits[c];
+            }
+
+            const auto type = circuits[0]->type;
+
+            if (type == 0)
+                germanium<numCircuits> (state, block, scratch, n, padded);
+            else if (type == 1)
+                silicon<numCircuits> (state, block, scratch, n, padded);
+            else
+                tube<numCircuits> (state, block, scratch, n);
+        }
+    }
+
+private:
+    // The filter states are copied into locals for the loops below, so that they stay
+    // in registers (the sample pointers could alias the circuits' fields otherwise).
+    template <int numCircuits>
+    struct Fields
+    {
+        float values[(size_t) numCircuits];
+
+        Fields (FuzzCircuit** state, float FuzzCircuit::* field) noexcept
+        {
+            for (int c = 0; c < numCircuits; ++c)
+                values[c] = state[c]->*field;
+        }
+
+        void storeTo (FuzzCircuit** state, float FuzzCircuit::* field) const noexcept
+        {
+            for (int c = 0; c < numCircuits; ++c)
+                state[c]->*field = values[c];
+        }
+
+        float& operator[] (int c) noexcept { return values[c]; }
+    };
+
+    // Input high-pass, scaled by the root of the drive, plus the first stage's bias.
+    template <int numCircuits>
+    static void inputStage (FuzzCircuit** state, float** block, BlockScratch& scratch, int n, float bias) noexcept
+    {
+        Fields<numCircuits> inputState (state, &FuzzCircuit::inputState);
+        const Fields<numCircuits> inputCoeff (state, &FuzzCircuit::inputCoeff);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                const auto x = block[c][i];
+                inputState[c] = (inputState[c] - x) * inputCoeff.values[c] + x;
+                const auto h = (x - inputState[c]) * scratch.roots[i * numCircuits + c];
+                scratch.values[i * numCircuits + c] = h + bias;
+            }
+        }
+
+        inputState.storeTo (state, &FuzzCircuit::inputState);
+    }
+
+    // Coupling high-pass: the first stage's output a becomes e.
+    template <int numCircuits>
+    static void couplingStage (FuzzCircuit** state, BlockScratch& scratch, int n) noexcept
+    {
+        Fields<numCircuits> couplingState (state, &FuzzCircuit::couplingState);
+        const Fields<numCircuits> couplingCoeff (state, &FuzzCircuit::couplingCoeff);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto& value = scratch.values[i * numCircuits + c];
+                const auto a = value;
+                couplingState[c] = (couplingState[c] - a) * couplingCoeff.values[c] + a;
+                value = a - couplingState[c];
+            }
+        }
+
+        couplingState.storeTo (state, &FuzzCircuit::couplingState);
+    }
+
+    // DC blocker and output low-pass, common to all types, with an optional Silicon
+    // treble lift in front.
+    template <int numCircuits, bool presence>
+    static void outputStage (FuzzCircuit** state, float** block, const BlockScratch& scratch, int n) noexcept
+    {
+        Fields<numCircuits> presenceState (state, &FuzzCircuit::presenceState);
+        const Fields<numCircuits> presenceCoeff (state, &FuzzCircuit::presenceCoeff);
+        Fields<numCircuits> dcState (state, &FuzzCircuit::dcState);
+        const Fields<numCircuits> dcCoeff (state, &FuzzCircuit::dcCoeff);
+        Fields<numCircuits> outputState (state, &FuzzCircuit::outputState);
+        const Fields<numCircuits> outputCoeff (state, &FuzzCircuit::outputCoeff);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto y = scratch.values[i * numCircuits + c];
+
+                if constexpr (presence)
+                {
+                    const auto z = y;
+                    presenceState[c] = (presenceState[c] - z) * presenceCoeff.values[c] + z;
+                    y = (z - presenceState[c]) * 0.6f + z;
+                }
+
+                dcState[c] = (dcState[c] - y) * dcCoeff.values[c] + y;
+                const auto d = y - dcState[c];
+                outputState[c] = (outputState[c] - d) * outputCoeff.values[c] + d;
+                block[c][i] = outputState[c];
+            }
+        }
+
+        presenceState.storeTo (state, &FuzzCircuit::presenceState);
+        dcState.storeTo (state, &FuzzCircuit::dcState);
+        outputState.storeTo (state, &FuzzCircuit::outputState);
+    }
+
+    template <int numCircuits>
+    static void germanium (FuzzCircuit** state, float** block, BlockScratch& scratch, int n, int padded) noexcept
+    {
+        inputStage<numCircuits> (state, block, scratch, n, 0.23f);
+
+        const auto bias = tanhGermaniumBias;
+        forEachFour (scratch.values, padded, [bias] (Float4 u) { return VectorShapes::germanium (u) - bias; });
+
+        couplingStage<numCircuits> (state, scratch, n);
+
+        const auto secondGain = tanhGermaniumSecondGain;
+
+        for (int k = 0; k < padded; k += 4)
+        {
+            const auto e = Float4::load (scratch.values + k);
+            const auto r = Float4::load (scratch.roots + k);
+            const auto magnitude = abs (e);
+            const auto w = r * (magnitude / (0.016f + magnitude) * e) * 1.5f + 0.115f;
+            const auto y = VectorMath::tanh (1.8f * VectorShapes::germanium (w)) / secondGain;
+            y.store (scratch.values + k);
+        }
+
+        outputStage<numCircuits, false> (state, block, scratch, n);
+    }
+
+    template <int numCircuits>
+    static void silicon (FuzzCircuit** state, float** block, BlockScratch& scratch, int n, int padded) noexcept
+    {
+        inputStage<numCircuits> (state, block, scratch, n, 0.14f);
+
+        forEachFour (scratch.values, padded, [] (Float4 u) { return VectorShapes::silicon (u) - siliconBiasOffset; });
+
+        couplingStage<numCircuits> (state, scratch, n);
+
+        for (int k = 0; k < padded; k += 4)
+        {
+            const auto e = Float4::load (scratch.values + k);
+            const auto r = Float4::load (scratch.roots + k);
+            const auto magnitude = abs (e);
+            const auto w = r * (magnitude / (0.01f + magnitude) * e) * 1.5f + 0.07f;
+            VectorShapes::silicon (w).store (scratch.values + k);
+        }
+
+        outputStage<numCircuits, true> (state, block, scratch, n);
+    }
+
+    // Tube: the second stage's sag envelope feeds back through its shaper, so from the
+    // coupling on the circuits run side by side in the lanes of one Float4, sample by sample.
+    template <int numCircuits>
+    static void tube (FuzzCircuit** state, float** block, BlockScratch& scratch, int n) noexcept
+    {
+        {
+            Fields<numCircuits> inputState (state, &FuzzCircuit::inputState);
+            const Fields<numCircuits> inputCoeff (state, &FuzzCircuit::inputCoeff);
+            Fields<numCircuits> biasState (state, &FuzzCircuit::biasState);
+            const Fields<numCircuits> biasAttack (state, &FuzzCircuit::biasAttack);
+            const Fields<numCircuits> biasRelease (state, &FuzzCircuit::biasRelease);
+
+            for (int i = 0; i < n; ++i)
+            {
+                for (int c = 0; c < numCircuits; ++c)
+                {
+                    const auto x = block[c][i];
+                    inputState[c] = (inputState[c] - x) * inputCoeff.values[c] + x;
+                    const auto h = (x - inputState[c]) * scratch.roots[i * numCircuits + c];
+
+                    const auto l = -0.54f * biasState[c] + (h - 0.22f);
+                    const auto p = std::max (l, 0.0f);
+                    const auto biasK = p <= biasState[c] ? biasRelease.values[c] : biasAttack.values[c];
+                    biasState[c] = (biasState[c] - p) * biasK + p;
+                    scratch.values[i * numCircuits + c] = l;
+                }
+            }
+
+            inputState.storeTo (state, &FuzzCircuit::inputState);
+            biasState.storeTo (state, &FuzzCircuit::biasState);
+        }
+
+        const auto firstOffset = tubeFirstOffset;
+        forEachFour (scratch.values, (n * numCircuits + 3) & ~3,
+                     [firstOffset] (Float4 l) { return VectorShapes::tube (l) + firstOffset; });
+
+        float lanes[4] {};
+        const auto gather = [&lanes] (FuzzCircuit** circuits, auto field)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+                lanes[c] = circuits[c]->*field;
+
+            return Float4::load (lanes);
+        };
+
+        auto couplingCoeff = gather (state, &FuzzCircuit::couplingCoeff);
+        auto couplingState = gather (state, &FuzzCircuit::couplingState);
+        auto sagAttack = gather (state, &FuzzCircuit::sagAttack);
+        auto sagRelease = gather (state, &FuzzCircuit::sagRelease);
+        auto sagState = gather (state, &FuzzCircuit::sagState);
+        auto dcCoeff = gather (state, &FuzzCircuit::dcCoeff);
+        auto dcState = gather (state, &FuzzCircuit::dcState);
+        auto outputCoeff = gather (state, &FuzzCircuit::outputCoeff);
+        auto outputState = gather (state, &FuzzCircuit::outputState);
+        const auto secondOffset = Float4::broadcast (tubeSecondOffset);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = Float4::load (scratch.values + i * numCircuits);
+            const auto r = Float4::load (scratch.roots + i * numCircuits);
+            couplingState = (couplingState - a) * couplingCoeff + a;
+            const auto e = a - couplingState;
+
+            const auto q = sagState;
+            const auto v = ((r * e) * 1.2f) * (1.0f / (0.6f * q + 1.0f)) - 0.2f;
+            const auto f = VectorShapes::tube (v) + secondOffset;
+            const auto m = abs (f);
+            sagState = (q - m) * select (m <= q, sagRelease, sagAttack) + m;
+
+            const auto y = f * 1.3f;
+            dcState = (dcState - y) * dcCoeff + y;
+            const auto d = y - dcState;
+            outputState = (outputState - d) * outputCoeff + d;
+
+            outputState.store (lanes);
+
+            for (int c = 0; c < numCircuits; ++c)
+                block[c][i] = lanes[c];
+        }
+
+        const auto scatter = [&lanes] (FuzzCircuit** circuits, auto field, Float4 value)
+        {
+            value.store (lanes);
+
+            for (int c = 0; c < numCircuits; ++c)
+                circuits[c]->*field = lanes[c];
+        };
+
+        scatter (state, &FuzzCircuit::couplingState, couplingState);
+        scatter (state, &FuzzCircuit::sagState, sagState);
+        scatter (state, &FuzzCircuit::dcState, dcState);
+        scatter (state, &FuzzCircuit::outputState, outputState);
+    }
+};
+
+void FuzzCircuit::processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
+                                int numCircuits, int numSamples) noexcept
+{
+    switch (numCircuits)
+    {
+        case 1: FuzzCircuitBlockRunner::run<1> (circuits, samples, drives, numSamples); break;
+        case 2: FuzzCircuitBlockRunner::run<2> (circuits, samples, drives, numSamples); break;
+        case 3: FuzzCircuitBlockRunner::run<3> (circuits, samples, drives, numSamples); break;
+        case 4: FuzzCircuitBlockRunner::run<4> (circuits, samples, drives, numSamples); break;
+        default: break;
+    }
 }

@@ -14,7 +14,21 @@ public:
     // One sample. `drive` is the linear drive gain from driveGain() (at least 0).
     float process (float x, float drive) noexcept;
 
+    // The most circuits processBlock() runs side by side.
+    static constexpr int maxBlockCircuits = 4;
+
+    // process() for 1 to 4 circuits of the same type over a block, side by side:
+    // circuit c turns samples[c][0 ... numSamples - 1] in place, with the drive gain
+    // drives[c][i] for sample i. The filters run sample by sample with exactly the
+    // arithmetic of process(); the shaping functions run four values at a time
+    // through VectorMath, within 2 units in the last place of the C library's.
+    // So the output matches process() to float rounding, at a fraction of its cost.
+    static void processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
+                              int numCircuits, int numSamples) noexcept;
+
 private:
+    friend struct FuzzCircuitBlockRunner;
+
     int type = 0;
     float inputCoeff = 0.0f;
     float inputState = 0.0f;

@@ -152,6 +152,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     inputEqAmounts.assign ((size_t) chunkSize, 0.0f);
     fuzzInputMono.assign ((size_t) chunkSize, 0.0f);
     gateGains.assign ((size_t) chunkSize, 1.0f);
+    driveGains.assign ((size_t) chunkSize * 4, 0.0f);
 
     noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
 
@@ -281,8 +282,21 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
                 gain = driveGain (activeMode, drive);
             }
 
-            for (int ch = 0; ch < c; ++ch)
-                up[ch][j] = fuzzCircuits[ch].process (up[ch][j], gain);
+            driveGains[j] = gain;
+        }
+
+        if (referenceArithmetic)
+        {
+            for (size_t j = 0; j < numOversampled; ++j)
+                for (int ch = 0; ch < c; ++ch)
+                    up[ch][j] = fuzzCircuits[ch].process (up[ch][j], driveGains[j]);
+        }
+        else
+        {
+            // Both channels side by side, the shaping functions four values at a time.
+            FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
+            const float* drives[2] { driveGains.data(), driveGains.data() };
+            FuzzCircuit::processBlock (circuits, up, drives, c, (int) numOversampled);
         }
 
         oversampler->processSamplesDown (block);

@@ -56,6 +56,11 @@ public:
     // audio thread changes them.
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
 
+    // For tests: with true, the fuzz circuits run one sample at a time through the
+    // plain scalar arithmetic, the reference that the block processing is checked
+    // against. Call before prepareToPlay or between blocks, never during one.
+    void setReferenceArithmetic (bool shouldUseReference) noexcept { referenceArithmetic = shouldUseReference; }
+
 private:
     // One chunk of at most chunkSize samples and at most two channels, in place.
     void processChunk (juce::AudioBuffer<float>& chunk);
@@ -92,6 +97,8 @@ private:
     std::vector<float> fuzzInputMono;
     std::vector<float> gateGains;
     float inputEqParamCache[8] {};
+    std::vector<float> driveGains;          // drive gain per oversampled sample of a chunk
+    bool referenceArithmetic = false;
 
     // Parameter ramps, linear.
     juce::SmoothedValue<float> driveSmoothed;
