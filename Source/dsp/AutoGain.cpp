@@ -14,7 +14,10 @@ AutoGain::SampleOutput AutoGain::processSample (const SampleInput& input) noexce
     model.stepSamples += 1.0;
 
     if (model.stepSamples >= stepLength)
+    {
+        model.flush();
         controller.step (model, input.mode, input.fuzz, input.lowGain, input.highGain);
+    }
 
     SampleOutput output;
     output.gain = controller.nextGain (model, input.enabled);

@@ -474,62 +474,73 @@ private:
         forEachFour (scratch.values, (n * numCircuits + 3) & ~3,
                      [firstOffset] (Float4 l) { return VectorShapes::tube (l) + firstOffset; });
 
-        float lanes[4] {};
-        const auto gather = [&lanes] (FuzzCircuit** circuits, auto field)
+        // Lanes of group g hold circuits 4g ... 4g + 3; lanes past the last circuit
+        // carry harmless copies of neighbouring values and are never written back.
+        constexpr int groups = (numCircuits + 3) / 4;
+        float lanes[(size_t) groups * 4] {};
+
+        const auto gather = [&lanes, state] (float FuzzCircuit::* field, Float4* out)
         {
             for (int c = 0; c < numCircuits; ++c)
-                lanes[c] = circuits[c]->*field;
+                lanes[c] = state[c]->*field;
 
-            return Float4::load (lanes);
+            for (int g = 0; g < groups; ++g)
+                out[g] = Float4::load (lanes + 4 * g);
         };
 
-        auto couplingCoeff = gather (state, &FuzzCircuit::couplingCoeff);
-        auto couplingState = gather (state, &FuzzCircuit::couplingState);
-        auto sagAttack = gather (state, &FuzzCircuit::sagAttack);
-        auto sagRelease = gather (state, &FuzzCircuit::sagRelease);
-        auto sagState = gather (state, &FuzzCircuit::sagState);
-        auto dcCoeff = gather (state, &FuzzCircuit::dcCoeff);
-        auto dcState = gather (state, &FuzzCircuit::dcState);
-        auto outputCoeff = gather (state, &FuzzCircuit::outputCoeff);
-        auto outputState = gather (state, &FuzzCircuit::outputState);
+        const auto scatter = [&lanes, state] (float FuzzCircuit::* field, const Float4* values)
+        {
+            for (int g = 0; g < groups; ++g)
+                values[g].store (lanes + 4 * g);
+
+            for (int c = 0; c < numCircuits; ++c)
+                state[c]->*field = lanes[c];
+        };
+
+        Float4 couplingCoeff[(size_t) groups], couplingState[(size_t) groups], sagAttack[(size_t) groups], sagRelease[(size_t) groups], sagState[(size_t) groups];
+        Float4 dcCoeff[(size_t) groups], dcState[(size_t) groups], outputCoeff[(size_t) groups], outputState[(size_t) groups];
+        gather (&FuzzCircuit::couplingCoeff, couplingCoeff);
+        gather (&FuzzCircuit::couplingState, couplingState);
+        gather (&FuzzCircuit::sagAttack, sagAttack);
+        gather (&FuzzCircuit::sagRelease, sagRelease);
+        gather (&FuzzCircuit::sagState, sagState);
+        gather (&FuzzCircuit::dcCoeff, dcCoeff);
+        gather (&FuzzCircuit::dcState, dcState);
+        gather (&FuzzCircuit::outputCoeff, outputCoeff);
+        gather (&FuzzCircuit::outputState, outputState);
         const auto secondOffset = Float4::broadcast (tubeSecondOffset);
 
         for (int i = 0; i < n; ++i)
         {
-            const auto a = Float4::load (scratch.values + i * numCircuits);
-            const auto r = Float4::load (scratch.roots + i * numCircuits);
-            couplingState = (couplingState - a) * couplingCoeff + a;
-            const auto e = a - couplingState;
+            // The groups' feedback loops are independent and overlap in the processor.
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto a = Float4::load (scratch.values + i * numCircuits + 4 * g);
+                const auto r = Float4::load (scratch.roots + i * numCircuits + 4 * g);
+                couplingState[g] = (couplingState[g] - a) * couplingCoeff[g] + a;
+                const auto e = a - couplingState[g];
 
-            const auto q = sagState;
-            const auto v = ((r * e) * 1.2f) * (1.0f / (0.6f * q + 1.0f)) - 0.2f;
-            const auto f = VectorShapes::tube (v) + secondOffset;
-            const auto m = abs (f);
-            sagState = (q - m) * select (m <= q, sagRelease, sagAttack) + m;
+                const auto q = sagState[g];
+                const auto v = ((r * e) * 1.2f) * (1.0f / (0.6f * q + 1.0f)) - 0.2f;
+                const auto f = VectorShapes::tube (v) + secondOffset;
+                const auto m = abs (f);
+                sagState[g] = (q - m) * select (m <= q, sagRelease[g], sagAttack[g]) + m;
 
-            const auto y = f * 1.3f;
-            dcState = (dcState - y) * dcCoeff + y;
-            const auto d = y - dcState;
-            outputState = (outputState - d) * outputCoeff + d;
-
-            outputState.store (lanes);
+                const auto y = f * 1.3f;
+                dcState[g] = (dcState[g] - y) * dcCoeff[g] + y;
+                const auto d = y - dcState[g];
+                outputState[g] = (outputState[g] - d) * outputCoeff[g] + d;
+                outputState[g].store (lanes + 4 * g);
+            }
 
             for (int c = 0; c < numCircuits; ++c)
                 block[c][i] = lanes[c];
         }
 
-        const auto scatter = [&lanes] (FuzzCircuit** circuits, auto field, Float4 value)
-        {
-            value.store (lanes);
-
-            for (int c = 0; c < numCircuits; ++c)
-                circuits[c]->*field = lanes[c];
-        };
-
-        scatter (state, &FuzzCircuit::couplingState, couplingState);
-        scatter (state, &FuzzCircuit::sagState, sagState);
-        scatter (state, &FuzzCircuit::dcState, dcState);
-        scatter (state, &FuzzCircuit::outputState, outputState);
+        scatter (&FuzzCircuit::couplingState, couplingState);
+        scatter (&FuzzCircuit::sagState, sagState);
+        scatter (&FuzzCircuit::dcState, dcState);
+        scatter (&FuzzCircuit::outputState, outputState);
     }
 };
 
@@ -542,6 +553,10 @@ void FuzzCircuit::processBlock (FuzzCircuit* const* circuits, float* const* samp
         case 2: FuzzCircuitBlockRunner::run<2> (circuits, samples, drives, numSamples); break;
         case 3: FuzzCircuitBlockRunner::run<3> (circuits, samples, drives, numSamples); break;
         case 4: FuzzCircuitBlockRunner::run<4> (circuits, samples, drives, numSamples); break;
+        case 5: FuzzCircuitBlockRunner::run<5> (circuits, samples, drives, numSamples); break;
+        case 6: FuzzCircuitBlockRunner::run<6> (circuits, samples, drives, numSamples); break;
+        case 7: FuzzCircuitBlockRunner::run<7> (circuits, samples, drives, numSamples); break;
+        case 8: FuzzCircuitBlockRunner::run<8> (circuits, samples, drives, numSamples); break;
         default: break;
     }
 }

@@ -15,9 +15,9 @@ public:
     float process (float x, float drive) noexcept;
 
     // The most circuits processBlock() runs side by side.
-    static constexpr int maxBlockCircuits = 4;
+    static constexpr int maxBlockCircuits = 8;
 
-    // process() for 1 to 4 circuits of the same type over a block, side by side:
+    // process() for 1 to 8 circuits of the same type over a block, side by side:
     // circuit c turns samples[c][0 ... numSamples - 1] in place, with the drive gain
     // drives[c][i] for sample i. The filters run sample by sample with exactly the
     // arithmetic of process(); the shaping functions run four values at a time

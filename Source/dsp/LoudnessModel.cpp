@@ -30,6 +30,8 @@ void LoudnessModel::prepare (double sampleRate) noexcept
 
     eqTrackClean.prepare (0, analysisRate, 1.0f);
     eqTrackEq.prepare (0, analysisRate, 1.0f);
+
+    numQueued = numQueuedTracking = 0;
 }
 
 void LoudnessModel::measure (float cleanInput, float eqInput, float eqOnAmount, float fuzzInput, bool eqActive,
@@ -83,13 +85,99 @@ void LoudnessModel::processDecimated (bool trackingActive) noexcept
 
     if (trackingActive)
     {
-        eqTrackClean.process ((float) (cleanSum / f), f);
-        eqTrackEq.process ((float) (eqSum / f), f);
+        queuedClean[numQueuedTracking] = (float) (cleanSum / f);
+        queuedEq[numQueuedTracking] = (float) (eqSum / f);
+        ++numQueuedTracking;
     }
 
     cleanSum = eqSum = 0.0;
 
-    forEachCalibrationVoice ([u, f] (ModelVoice& voice) { voice.process (u, f); });
+    queuedInput[numQueued++] = u;
+
+    if (referenceArithmetic || numQueued == maxQueued || numQueuedTracking == maxQueued)
+        flush();
+}
+
+void LoudnessModel::flush() noexcept
+{
+    if (numQueued == 0 && numQueuedTracking == 0)
+        return;
+
+    runQueuedSamples();
+    numQueued = numQueuedTracking = 0;
+}
+
+void LoudnessModel::runQueuedSamples() noexcept
+{
+    const double f = (double) decimation;
+
+    if (referenceArithmetic)
+    {
+        for (int i = 0; i < numQueuedTracking; ++i)
+        {
+            eqTrackClean.process (queuedClean[i], f);
+            eqTrackEq.process (queuedEq[i], f);
+        }
+
+        for (int i = 0; i < numQueued; ++i)
+        {
+            const auto u = queuedInput[i];
+            forEachCalibrationVoice ([u, f] (ModelVoice& voice) { voice.process (u, f); });
+        }
+
+        return;
+    }
+
+    // The voices of one type side by side: circuits in a block, then each voice's
+    // tone branches and loudness weighting over the block's outputs.
+    float outputs[FuzzCircuit::maxBlockCircuits][maxQueued];
+    float drives[FuzzCircuit::maxBlockCircuits][maxQueued];
+
+    const auto runGroup = [&] (ModelVoice* const* voices, const float* const* inputs, int numVoices, int numSamples)
+    {
+        FuzzCircuit* circuits[FuzzCircuit::maxBlockCircuits] {};
+        float* samples[FuzzCircuit::maxBlockCircuits] {};
+        const float* driveLines[FuzzCircuit::maxBlockCircuits] {};
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            circuits[v] = &voices[v]->circuit;
+            samples[v] = outputs[v];
+            driveLines[v] = drives[v];
+            std::copy (inputs[v], inputs[v] + numSamples, outputs[v]);
+            std::fill (drives[v], drives[v] + numSamples, voices[v]->drive);
+        }
+
+        FuzzCircuit::processBlock (circuits, samples, driveLines, numVoices, numSamples);
+
+        for (int v = 0; v < numVoices; ++v)
+            for (int i = 0; i < numSamples; ++i)
+                voices[v]->accumulate (outputs[v][i], f);
+    };
+
+    if (numQueuedTracking > 0)
+    {
+        ModelVoice* voices[2] { &eqTrackClean, &eqTrackEq };
+        const float* inputs[2] { queuedClean, queuedEq };
+        runGroup (voices, inputs, 2, numQueuedTracking);
+    }
+
+    if (numQueued > 0)
+    {
+        static_assert (numKnots <= FuzzCircuit::maxBlockCircuits, "the calibration voices of a type run as one group");
+        const float* inputs[numKnots];
+        std::fill (inputs, inputs + numKnots, queuedInput);
+
+        for (auto& row : calibrationVoices)
+        {
+            ModelVoice* voices[numKnots];
+
+            for (int k = 0; k < numKnots; ++k)
+                voices[k] = &row[k];
+
+            runGroup (voices, inputs, numKnots, numQueued);
+        }
+    }
 }
 
 double LoudnessModel::predictEnergy (BandEnergies ModelVoice::* set, int type, float fuzz,

@@ -49,6 +49,16 @@ public:
     // step's dry and wet energies.
     void clearStep() noexcept;
 
+    // The voices run in batches: each decimated step only queues its input, and this
+    // runs every voice over the queued inputs, several circuits side by side. Whatever
+    // reads the voices (the controller step, and the processor at the end of every
+    // chunk) calls it first.
+    void flush() noexcept;
+
+    // For tests: with true, every voice runs one decimated sample at a time as the
+    // sample comes, through the plain scalar arithmetic.
+    bool referenceArithmetic = false;
+
     ModelVoice calibrationVoices[numTypes][numKnots];
     ModelVoice eqTrackClean, eqTrackEq;
 
@@ -71,4 +81,14 @@ public:
 
 private:
     void processDecimated (bool trackingActive) noexcept;
+    void runQueuedSamples() noexcept;
+
+    // Decimated inputs not yet run through the voices. A controller step comes at
+    // least every 32 base-rate samples, so the queue never holds more than 32.
+    static constexpr int maxQueued = 64;
+    float queuedInput[maxQueued] {};
+    float queuedClean[maxQueued] {};
+    float queuedEq[maxQueued] {};
+    int numQueued = 0;
+    int numQueuedTracking = 0;
 };

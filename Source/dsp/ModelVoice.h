@@ -18,7 +18,12 @@ struct ModelVoice
     // `decimation` base-rate samples in the sums.
     void process (float u, double decimation) noexcept
     {
-        const float y = circuit.process (u, drive);
+        accumulate (circuit.process (u, drive), decimation);
+    }
+
+    // The part of process() after the circuit: y is the circuit's output.
+    void accumulate (float y, double decimation) noexcept
+    {
         lowState = (lowState - y) * lowCoeff + y;
         highState = (highState - y) * highCoeff + y;
         const float h = y - highState;

@@ -410,6 +410,9 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         }
     }
 
+    // The model voices' queued samples, so that the model is complete between chunks.
+    autoGain.model.flush();
+
     feedMeters (outputPeaks, chunk, c);
 
     // A new fuzz type takes over once the wet path has faded out.

@@ -56,10 +56,14 @@ public:
     // audio thread changes them.
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
 
-    // For tests: with true, the fuzz circuits run one sample at a time through the
-    // plain scalar arithmetic, the reference that the block processing is checked
-    // against. Call before prepareToPlay or between blocks, never during one.
-    void setReferenceArithmetic (bool shouldUseReference) noexcept { referenceArithmetic = shouldUseReference; }
+    // For tests: with true, the fuzz circuits and the auto gain's model voices run one
+    // sample at a time through the plain scalar arithmetic, the reference that the
+    // block processing is checked against. Call between blocks, never during one.
+    void setReferenceArithmetic (bool shouldUseReference) noexcept
+    {
+        referenceArithmetic = shouldUseReference;
+        autoGain.model.referenceArithmetic = shouldUseReference;
+    }
 
 private:
     // One chunk of at most chunkSize samples and at most two channels, in place.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -54,10 +56,12 @@ namespace
     };
 }
 
-// The processor runs the fuzz circuits in blocks, side by side, with fast shaping
-// functions; the plain one-sample-at-a-time arithmetic is kept as the reference. Over
-// several seconds of varied playing, at every type and across the fuzz, tone, gate,
-// equaliser and mix settings, the two outputs agree within -80 dBFS.
+// The processor runs the fuzz circuits and the auto gain's model voices in blocks,
+// side by side, with fast shaping functions; the plain one-sample-at-a-time
+// arithmetic is kept as the reference. Over several seconds of varied playing, at
+// every type and across the fuzz, tone, gate, equaliser and mix settings, with the
+// auto gain on, the two outputs agree within -80 dBFS and the auto gain's gain in
+// dB within 0.01 dB after every block.
 TEST (BlockArithmetic, ChainMatchesTheScalarReference)
 {
     const Setting settings[] {
@@ -92,6 +96,7 @@ TEST (BlockArithmetic, ChainMatchesTheScalarReference)
                 harness->set (ParamIds::mix, setting.mix);
                 harness->set (ParamIds::inEqOn, setting.equalisers ? 1.0f : 0.0f);
                 harness->set (ParamIds::outEqOn, setting.equalisers ? 1.0f : 0.0f);
+                harness->set (ParamIds::autoGain, 1.0f);
                 harness->set ("inLowGain", 6.0f);
                 harness->set ("inHighGain", -4.0f);
                 harness->set ("outMidGain", 5.0f);
@@ -99,21 +104,31 @@ TEST (BlockArithmetic, ChainMatchesTheScalarReference)
                 harness->prepare (run.rate, 512);
             }
 
-            const auto glide = [&] (ChainHarness& harness)
+            std::vector<double> fastGains, referenceGains;
+
+            const auto glide = [&] (ChainHarness& harness, std::vector<double>& gains)
             {
-                return [&harness, &setting, &input] (int start)
+                return [&harness, &gains, &setting, &input] (int start)
                 {
+                    gains.push_back (harness.processor.getAutoGain().controller.gainDb);
                     const auto position = (float) start / (float) input.getNumSamples();
                     harness.set (ParamIds::fuzz, setting.fuzzFrom + (setting.fuzzTo - setting.fuzzFrom) * position);
                 };
             };
 
-            const auto fastOutput = fast.render (input, 512, glide (fast));
-            const auto referenceOutput = reference.render (input, 512, glide (reference));
+            const auto fastOutput = fast.render (input, 512, glide (fast, fastGains));
+            const auto referenceOutput = reference.render (input, 512, glide (reference, referenceGains));
+
+            auto worstGainDb = 0.0;
+
+            for (size_t k = 0; k < fastGains.size(); ++k)
+                worstGainDb = std::max (worstGainDb, std::abs (fastGains[k] - referenceGains[k]));
 
             SCOPED_TRACE (testing::Message() << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", " << setting.name);
             EXPECT_GT (referenceOutput.getMagnitude (0, referenceOutput.getNumSamples()), 0.01f);
             EXPECT_LT (TestSignals::maxDifference (fastOutput, referenceOutput), 1.0e-4f);
+            EXPECT_LT (worstGainDb, 0.01);
+            EXPECT_NE (referenceGains.back(), -12.0);   // the auto gain did move
         }
     }
 }
