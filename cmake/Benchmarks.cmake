@@ -13,3 +13,34 @@ velmorant_add_benchmark(velmorant_chain_bench "${VELMORANT_ROOT}/bench/ProcessBl
 velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBench.cpp")
 velmorant_add_benchmark(velmorant_fuzz_bench "${VELMORANT_ROOT}/bench/FuzzCircuitBench.cpp")
 velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp")
+
+# The built VST3 bundle through JUCE's own hosting classes, as a host runs it. Like
+# the host tests it does not link the plug-in's code: it sees only the bundle.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_executable(velmorant_hosted_bench
+        "${VELMORANT_ROOT}/bench/HostedBench.cpp"
+        "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp"
+        "${VELMORANT_ROOT}/tests/host/HostedPlugin.h")
+
+    target_compile_definitions(velmorant_hosted_bench PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_STANDALONE_APPLICATION=1)
+
+    set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" PROPERTIES COMPILE_DEFINITIONS
+        "VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\";VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+
+    target_include_directories(velmorant_hosted_bench PRIVATE "${VELMORANT_ROOT}/tests")
+
+    target_link_libraries(velmorant_hosted_bench PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_recommended_config_flags
+        velmorant_warnings
+        benchmark::benchmark)
+    velmorant_link_system_libs(velmorant_hosted_bench)
+
+    add_dependencies(velmorant_hosted_bench VelmorantFuzz_VST3 VelmorantFuzz_LV2)
+endif()

@@ -334,3 +334,86 @@ inline void splitExponent (Float4 x, Float4& mantissa, Float4& exponent) noexcep
                                 { return (float) ((int) (SimdDetail::toBits (a) >> 23) - 127); });
    #endif
 }
+
+// Two doubles side by side, for the few steps that need more than float precision:
+// a Float4 splits into a low and a high pair and joins again.
+struct Double2
+{
+   #if VELMORANT_FLOAT4_SSE2
+    using Native = __m128d;
+   #elif VELMORANT_FLOAT4_NEON
+    using Native = float64x2_t;
+   #else
+    struct Native { double v[2]; };
+   #endif
+
+    Native v;
+
+    Double2() noexcept = default;
+    Double2 (Native n) noexcept : v (n) {}
+
+    static Double2 broadcast (double x) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_set1_pd (x);
+       #elif VELMORANT_FLOAT4_NEON
+        return vdupq_n_f64 (x);
+       #else
+        return Native { { x, x } };
+       #endif
+    }
+
+    static Double2 lowHalf (Float4 f) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_cvtps_pd (f.v);
+       #elif VELMORANT_FLOAT4_NEON
+        return vcvt_f64_f32 (vget_low_f32 (f.v));
+       #else
+        return Native { { (double) f.v.v[0], (double) f.v.v[1] } };
+       #endif
+    }
+
+    static Double2 highHalf (Float4 f) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_cvtps_pd (_mm_movehl_ps (f.v, f.v));
+       #elif VELMORANT_FLOAT4_NEON
+        return vcvt_f64_f32 (vget_high_f32 (f.v));
+       #else
+        return Native { { (double) f.v.v[2], (double) f.v.v[3] } };
+       #endif
+    }
+
+    // Rounds both pairs to float, low pair into lanes 0 and 1.
+    static Float4 join (Double2 low, Double2 high) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v));
+       #elif VELMORANT_FLOAT4_NEON
+        return vcombine_f32 (vcvt_f32_f64 (low.v), vcvt_f32_f64 (high.v));
+       #else
+        return Float4::Native { { (float) low.v.v[0], (float) low.v.v[1], (float) high.v.v[0], (float) high.v.v[1] } };
+       #endif
+    }
+};
+
+#if VELMORANT_FLOAT4_SSE2
+inline Double2 operator+ (Double2 a, Double2 b) noexcept { return _mm_add_pd (a.v, b.v); }
+inline Double2 operator- (Double2 a, Double2 b) noexcept { return _mm_sub_pd (a.v, b.v); }
+inline Double2 operator* (Double2 a, Double2 b) noexcept { return _mm_mul_pd (a.v, b.v); }
+inline Double2 operator/ (Double2 a, Double2 b) noexcept { return _mm_div_pd (a.v, b.v); }
+inline Double2 sqrt (Double2 a) noexcept { return _mm_sqrt_pd (a.v); }
+#elif VELMORANT_FLOAT4_NEON
+inline Double2 operator+ (Double2 a, Double2 b) noexcept { return vaddq_f64 (a.v, b.v); }
+inline Double2 operator- (Double2 a, Double2 b) noexcept { return vsubq_f64 (a.v, b.v); }
+inline Double2 operator* (Double2 a, Double2 b) noexcept { return vmulq_f64 (a.v, b.v); }
+inline Double2 operator/ (Double2 a, Double2 b) noexcept { return vdivq_f64 (a.v, b.v); }
+inline Double2 sqrt (Double2 a) noexcept { return vsqrtq_f64 (a.v); }
+#else
+inline Double2 operator+ (Double2 a, Double2 b) noexcept { return Double2::Native { { a.v.v[0] + b.v.v[0], a.v.v[1] + b.v.v[1] } }; }
+inline Double2 operator- (Double2 a, Double2 b) noexcept { return Double2::Native { { a.v.v[0] - b.v.v[0], a.v.v[1] - b.v.v[1] } }; }
+inline Double2 operator* (Double2 a, Double2 b) noexcept { return Double2::Native { { a.v.v[0] * b.v.v[0], a.v.v[1] * b.v.v[1] } }; }
+inline Double2 operator/ (Double2 a, Double2 b) noexcept { return Double2::Native { { a.v.v[0] / b.v.v[0], a.v.v[1] / b.v.v[1] } }; }
+inline Double2 sqrt (Double2 a) noexcept { return Double2::Native { { std::sqrt (a.v.v[0]), std::sqrt (a.v.v[1]) } }; }
+#endif

@@ -197,7 +197,7 @@ namespace
         static Float4 germanium (Float4 u) noexcept
         {
             const auto positive = u >= 0.0f;
-            const auto t = VectorMath::tanh (select (positive, u, u / -0.6f));
+            const auto t = VectorMath::tanh (select (positive, u, u * (1.0f / -0.6f)));
             return select (positive, t, -0.6f * t);
         }
 
@@ -210,7 +210,7 @@ namespace
         static Float4 silicon (Float4 u) noexcept
         {
             const auto positive = u >= 0.0f;
-            const auto k = siliconKnee (select (positive, u, u / -0.85f));
+            const auto k = siliconKnee (select (positive, u, u * (1.0f / -0.85f)));
             return select (positive, k, -0.85f * k);
         }
 
@@ -219,10 +219,10 @@ namespace
         static Float4 tube (Float4 u) noexcept
         {
             const auto positive = u >= 0.0f;
-            const auto y = u / -1.4f;
+            const auto y = u * (1.0f / -1.4f);
             const auto clampedY = min (y, Float4::broadcast (44.0f));
             const auto e = VectorMath::exp (select (positive, -1.5f * u, clampedY * 2.0f));
-            const auto rising = (1.0f - e) / 1.5f;
+            const auto rising = (1.0f - e) * (1.0f / 1.5f);
             const auto falling = select (y < 0.625f, VectorMath::tanhNearZero (y), VectorMath::tanhOfMagnitudeFromExp (e));
             return select (positive, rising, -1.4f * falling);
         }
@@ -402,7 +402,7 @@ private:
 
         couplingStage<numCircuits> (state, scratch, n);
 
-        const auto secondGain = tanhGermaniumSecondGain;
+        const auto secondGainReciprocal = 1.0f / tanhGermaniumSecondGain;
 
         for (int k = 0; k < padded; k += 4)
         {
@@ -410,7 +410,7 @@ private:
             const auto r = Float4::load (scratch.roots + k);
             const auto magnitude = abs (e);
             const auto w = r * (magnitude / (0.016f + magnitude) * e) * 1.5f + 0.115f;
-            const auto y = VectorMath::tanh (1.8f * VectorShapes::germanium (w)) / secondGain;
+            const auto y = VectorMath::tanh (1.8f * VectorShapes::germanium (w)) * secondGainReciprocal;
             y.store (scratch.values + k);
         }
 

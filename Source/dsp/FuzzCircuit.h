@@ -21,8 +21,9 @@ public:
     // circuit c turns samples[c][0 ... numSamples - 1] in place, with the drive gain
     // drives[c][i] for sample i. The filters run sample by sample with exactly the
     // arithmetic of process(); the shaping functions run four values at a time
-    // through VectorMath, within 2 units in the last place of the C library's.
-    // So the output matches process() to float rounding, at a fraction of its cost.
+    // through VectorMath, within 2 units in the last place of the C library's, and
+    // divide by constants as multiplications by their reciprocals. So the output
+    // matches process() to float rounding, at a fraction of its cost.
     static void processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
                               int numCircuits, int numSamples) noexcept;
 

@@ -56,16 +56,8 @@ namespace VectorMath
     // x^2.5 for 0 <= x < 2^25, evaluated in double and rounded once.
     inline Float4 powTwoAndAHalf (Float4 x) noexcept
     {
-        float lanes[4];
-        x.store (lanes);
-
-        for (auto& lane : lanes)
-        {
-            const auto d = (double) lane;
-            lane = (float) (d * d * std::sqrt (d));
-        }
-
-        return Float4::load (lanes);
+        const auto twoAndAHalf = [] (Double2 d) { return d * d * sqrt (d); };
+        return Double2::join (twoAndAHalf (Double2::lowHalf (x)), twoAndAHalf (Double2::highHalf (x)));
     }
 
     // x^0.4f for 1 <= x < 2^64 (0.4f is 0.4000000059604645): a float estimate from
@@ -99,24 +91,19 @@ namespace VectorMath
         q = q * f + 1.0f;
         const auto estimate = q * exp2Integer (n);
 
-        float lanes[4], xs[4], logs[4];
-        estimate.store (lanes);
-        x.store (xs);
-        log2x.store (logs);
-
         // x^(0.4f - 0.4) = 1 + (0.4f - 0.4) * ln x, to well below a float's resolution.
         constexpr double exponentExcess = (double) 0.4f - 0.4;
         constexpr double ln2 = 0.693147180559945309;
 
-        for (int i = 0; i < 4; ++i)
+        const auto refine = [] (Double2 y, Double2 xd, Double2 log2xd)
         {
-            const auto y = (double) lanes[i];
-            const auto xd = (double) xs[i];
-            const auto y4 = (y * y) * (y * y);
-            const auto refined = y - (y4 * y - xd * xd) / (5.0 * y4);
-            lanes[i] = (float) (refined * (1.0 + exponentExcess * ln2 * (double) logs[i]));
-        }
+            const auto y2 = y * y;
+            const auto y4 = y2 * y2;
+            const auto refined = y - (y4 * y - xd * xd) / (Double2::broadcast (5.0) * y4);
+            return refined * (Double2::broadcast (1.0) + Double2::broadcast (exponentExcess * ln2) * log2xd);
+        };
 
-        return Float4::load (lanes);
+        return Double2::join (refine (Double2::lowHalf (estimate), Double2::lowHalf (x), Double2::lowHalf (log2x)),
+                              refine (Double2::highHalf (estimate), Double2::highHalf (x), Double2::highHalf (log2x)));
     }
 }
