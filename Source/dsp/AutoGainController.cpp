@@ -308,12 +308,17 @@ float AutoGainController::mixCorrection (float mix, float volume) const noexcept
     if (! (mix > 0.0f && mix < 1.0f && hasReference))
         return 0.0f;
 
+    if (mix == mixCache.mix && volume == mixCache.volume && refDry == mixCache.dry && refWet == mixCache.wet
+        && refCross == mixCache.cross)
+        return mixCache.correction;
+
     const double m = mix;
     const double v = volume;
     const double rho = std::clamp (refCross / (std::sqrt (refDry * refWet) + tiny), -1.0, 1.0);
     const double num = (1.0 - m) + m * v * v;
     const double den = std::max (1e-9, (1.0 - m) * (1.0 - m) + m * m * v * v + 2.0 * m * (1.0 - m) * v * rho);
-    return (float) std::min (std::sqrt (num / den), 2.0) - 1.0f;
+    mixCache = { mix, volume, refDry, refWet, refCross, (float) std::min (std::sqrt (num / den), 2.0) - 1.0f };
+    return mixCache.correction;
 }
 
 void AutoGainController::inputEqEdited (bool inputEqOn) noexcept

@@ -57,6 +57,18 @@ public:
     bool trackingActive = false;
 
 private:
+    // The last mix correction and what it was computed from: mix, volume and the
+    // reference statistics change only while they glide or once per controller step,
+    // so most samples reuse it.
+    struct MixCorrectionCache
+    {
+        float mix = -1.0f, volume = -1.0f;
+        double dry = -1.0, wet = -1.0, cross = 0.0;
+        float correction = 0.0f;
+    };
+
+    mutable MixCorrectionCache mixCache;
+
     // Moves the gain by -10 log10 (r) and scales the measured wet statistics as if
     // the wet signal had already changed by the energy factor r.
     void rescale (double r) noexcept;
