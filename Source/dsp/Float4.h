@@ -363,6 +363,29 @@ struct Double2
        #endif
     }
 
+    static Double2 load (const double* p) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_loadu_pd (p);
+       #elif VELMORANT_FLOAT4_NEON
+        return vld1q_f64 (p);
+       #else
+        return Native { { p[0], p[1] } };
+       #endif
+    }
+
+    void store (double* p) const noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        _mm_storeu_pd (p, v);
+       #elif VELMORANT_FLOAT4_NEON
+        vst1q_f64 (p, v);
+       #else
+        p[0] = v.v[0];
+        p[1] = v.v[1];
+       #endif
+    }
+
     static Double2 lowHalf (Float4 f) noexcept
     {
        #if VELMORANT_FLOAT4_SSE2

@@ -150,7 +150,12 @@ void LoudnessModel::runQueuedSamples() noexcept
 
         FuzzCircuit::processBlock (circuits, samples, driveLines, numVoices, numSamples);
 
-        for (int v = 0; v < numVoices; ++v)
+        int v = 0;
+
+        for (; v + 1 < numVoices; v += 2)
+            ModelVoice::accumulatePair (*voices[v], *voices[v + 1], outputs[v], outputs[v + 1], numSamples, f);
+
+        for (; v < numVoices; ++v)
             for (int i = 0; i < numSamples; ++i)
                 voices[v]->accumulate (outputs[v][i], f);
     };

@@ -34,6 +34,12 @@ struct ModelVoice
         sums.cross += decimation * kl * kh;
     }
 
+    // accumulate() for two voices side by side over their circuits' outputs ya and yb
+    // (n samples each): the same arithmetic, the two voices' double-precision
+    // weighting filters in the two lanes of one register.
+    static void accumulatePair (ModelVoice& a, ModelVoice& b, const float* ya, const float* yb, int n,
+                                double decimation) noexcept;
+
     // set += weight * (sums / samples - set), component by component.
     void average (BandEnergies& set, double weight, double samples) const noexcept
     {
