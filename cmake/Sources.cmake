@@ -34,6 +34,8 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/ModelVoice.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
+    Source/dsp/Oversampler4x.cpp
+    Source/dsp/Oversampler4x.h
     Source/dsp/ThreeBandEq.cpp
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp

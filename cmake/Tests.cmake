@@ -26,6 +26,7 @@ velmorant_add_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/Oversampler4xTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/VectorMathTests.cpp")

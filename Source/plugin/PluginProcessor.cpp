@@ -110,6 +110,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         (size_t) numChannelsToProcess, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     oversampler->initProcessing ((size_t) chunkSize);
+    fastOversampler.prepare (numChannelsToProcess, chunkSize);
 
     reportedLatency = (int) std::round (oversampler->getLatencyInSamples());
     setLatencySamples (reportedLatency);
@@ -265,14 +266,11 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     // Fuzz at four times the sample rate, with the drive gliding per oversampled sample.
     {
-        juce::dsp::AudioBlock<float> block (chunk.getArrayOfWritePointers(), (size_t) c, (size_t) numSamples);
-        auto oversampled = oversampler->processSamplesUp (block);
-        const auto numOversampled = oversampled.getNumSamples();
-        float* up[2] { oversampled.getChannelPointer (0), c > 1 ? oversampled.getChannelPointer (1) : nullptr };
+        const auto numOversampled = 4 * numSamples;
         auto lastDrive = -1.0f;
         auto gain = 0.0f;
 
-        for (size_t j = 0; j < numOversampled; ++j)
+        for (int j = 0; j < numOversampled; ++j)
         {
             const auto drive = driveSmoothed.getNextValue();
 
@@ -282,24 +280,33 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
                 gain = driveGain (activeMode, drive);
             }
 
-            driveGains[j] = gain;
+            driveGains[(size_t) j] = gain;
         }
 
         if (referenceArithmetic)
         {
-            for (size_t j = 0; j < numOversampled; ++j)
+            // JUCE's oversampler and one circuit evaluation at a time.
+            juce::dsp::AudioBlock<float> block (chunk.getArrayOfWritePointers(), (size_t) c, (size_t) numSamples);
+            auto oversampled = oversampler->processSamplesUp (block);
+            float* up[2] { oversampled.getChannelPointer (0), c > 1 ? oversampled.getChannelPointer (1) : nullptr };
+
+            for (int j = 0; j < numOversampled; ++j)
                 for (int ch = 0; ch < c; ++ch)
-                    up[ch][j] = fuzzCircuits[ch].process (up[ch][j], driveGains[j]);
+                    up[ch][j] = fuzzCircuits[ch].process (up[ch][j], driveGains[(size_t) j]);
+
+            oversampler->processSamplesDown (block);
         }
         else
         {
-            // Both channels side by side, the shaping functions four values at a time.
+            // The same filters and circuits with both channels side by side, the
+            // shaping functions four values at a time.
+            fastOversampler.processUp (samples, c, numSamples);
+            float* up[2] { fastOversampler.getOversampledChannel (0), fastOversampler.getOversampledChannel (1) };
             FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
             const float* drives[2] { driveGains.data(), driveGains.data() };
-            FuzzCircuit::processBlock (circuits, up, drives, c, (int) numOversampled);
+            FuzzCircuit::processBlock (circuits, up, drives, c, numOversampled);
+            fastOversampler.processDown (samples, c, numSamples);
         }
-
-        oversampler->processSamplesDown (block);
     }
 
     toneSmoothed.setTargetValue (toneValue->load());

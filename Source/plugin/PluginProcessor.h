@@ -6,6 +6,7 @@
 #include "dsp/AutoGain.h"
 #include "dsp/FuzzCircuit.h"
 #include "dsp/NoiseGate.h"
+#include "dsp/Oversampler4x.h"
 #include "dsp/ThreeBandEq.h"
 #include "dsp/ToneControl.h"
 
@@ -56,9 +57,10 @@ public:
     // audio thread changes them.
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
 
-    // For tests: with true, the fuzz circuits and the auto gain's model voices run one
-    // sample at a time through the plain scalar arithmetic, the reference that the
-    // block processing is checked against. Call between blocks, never during one.
+    // For tests: with true, the oversampling runs through JUCE's own oversampler and
+    // the fuzz circuits and the auto gain's model voices one sample at a time through
+    // the plain scalar arithmetic: the reference that the fast processing is checked
+    // against. Call before prepareToPlay.
     void setReferenceArithmetic (bool shouldUseReference) noexcept
     {
         referenceArithmetic = shouldUseReference;
@@ -87,6 +89,7 @@ private:
 
     // Block driver.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    Oversampler4x fastOversampler;          // the same filters, both channels side by side
     int chunkSize = 0;
     int numChannelsToProcess = 0;
     int reportedLatency = 0;
