@@ -47,6 +47,18 @@ struct Float4
        #endif
     }
 
+    // (a, b, 0, 0), built in registers.
+    static Float4 fromPair (float a, float b) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_setr_ps (a, b, 0.0f, 0.0f);
+       #elif VELMORANT_FLOAT4_NEON
+        return vsetq_lane_f32 (b, vsetq_lane_f32 (a, vdupq_n_f32 (0.0f), 0), 1);
+       #else
+        return Native { { a, b, 0.0f, 0.0f } };
+       #endif
+    }
+
     static Float4 load (const float* p) noexcept
     {
        #if VELMORANT_FLOAT4_SSE2
@@ -360,6 +372,18 @@ struct Double2
         return vdupq_n_f64 (x);
        #else
         return Native { { x, x } };
+       #endif
+    }
+
+    // (a, b), built in registers.
+    static Double2 fromPair (double a, double b) noexcept
+    {
+       #if VELMORANT_FLOAT4_SSE2
+        return _mm_setr_pd (a, b);
+       #elif VELMORANT_FLOAT4_NEON
+        return vsetq_lane_f64 (b, vdupq_n_f64 (a), 1);
+       #else
+        return Native { { a, b } };
        #endif
     }
 

@@ -261,14 +261,28 @@ struct FuzzCircuitBlockRunner
             const auto count = n * numCircuits;
             const auto padded = (count + 3) & ~3;
 
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < numCircuits; ++c)
-                    scratch.roots[i * numCircuits + c] = drives[c][start + i];
+            // r = sqrt (drive), taken again only where the drive changes.
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto lastDrive = drives[c][start];
+                auto root = std::sqrt (lastDrive);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto drive = drives[c][start + i];
+
+                    if (drive != lastDrive)
+                    {
+                        lastDrive = drive;
+                        root = std::sqrt (drive);
+                    }
+
+                    scratch.roots[i * numCircuits + c] = root;
+                }
+            }
 
             for (int k = count; k < padded + 4; ++k)
                 scratch.values[k] = scratch.roots[k] = 0.0f;
-
-            forEachFour (scratch.roots, padded, [] (Float4 d) { return sqrt (d); });
 
             float* block[(size_t) numCircuits];
             FuzzCircuit* state[(size_t) numCircuits];

@@ -27,8 +27,7 @@ namespace
 
         static Double2 both (const KWeighting& a, const KWeighting& b, double KWeighting::* field) noexcept
         {
-            const double values[2] { a.*field, b.*field };
-            return Double2::load (values);
+            return Double2::fromPair (a.*field, b.*field);
         }
 
         static void split (Double2 value, KWeighting& a, KWeighting& b, double KWeighting::* field) noexcept
@@ -79,9 +78,9 @@ void ModelVoice::accumulatePair (ModelVoice& a, ModelVoice& b, const float* ya, 
     WeightingPair low (a.lowWeighting, b.lowWeighting), high (a.highWeighting, b.highWeighting);
     auto lowA = a.lowState, highA = a.highState, lowB = b.lowState, highB = b.highState;
     const auto f = Double2::broadcast (decimation);
-    const double startLow[2] { a.sums.low, b.sums.low }, startHigh[2] { a.sums.high, b.sums.high };
-    const double startCross[2] { a.sums.cross, b.sums.cross };
-    auto sumLow = Double2::load (startLow), sumHigh = Double2::load (startHigh), sumCross = Double2::load (startCross);
+    auto sumLow = Double2::fromPair (a.sums.low, b.sums.low);
+    auto sumHigh = Double2::fromPair (a.sums.high, b.sums.high);
+    auto sumCross = Double2::fromPair (a.sums.cross, b.sums.cross);
 
     for (int i = 0; i < n; ++i)
     {
@@ -91,10 +90,8 @@ void ModelVoice::accumulatePair (ModelVoice& a, ModelVoice& b, const float* ya, 
         lowB = (lowB - yB) * b.lowCoeff + yB;
         highB = (highB - yB) * b.highCoeff + yB;
 
-        const double lows[2] { (double) lowA, (double) lowB };
-        const double highs[2] { (double) (yA - highA), (double) (yB - highB) };
-        const auto kl = low.process (Double2::load (lows));
-        const auto kh = high.process (Double2::load (highs));
+        const auto kl = low.process (Double2::fromPair ((double) lowA, (double) lowB));
+        const auto kh = high.process (Double2::fromPair ((double) (yA - highA), (double) (yB - highB)));
         sumLow = sumLow + f * (kl * kl);
         sumHigh = sumHigh + f * (kh * kh);
         sumCross = sumCross + f * kl * kh;

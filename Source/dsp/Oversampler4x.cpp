@@ -25,8 +25,7 @@ namespace
     // Two channels' samples i into lanes 0 and 1.
     inline Float4 gather (const float* const* channels, int numChannels, int i) noexcept
     {
-        float lanes[4] { channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f, 0.0f, 0.0f };
-        return Float4::load (lanes);
+        return Float4::fromPair (channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f);
     }
 
     inline void scatter (Float4 value, float* const* channels, int numChannels, int i) noexcept
@@ -40,11 +39,11 @@ namespace
     }
 
     // A cascade of first-order all-passes over one value, states updated.
-    inline Float4 allPasses (const float* coefficients, Float4* states, int count, Float4 input) noexcept
+    inline Float4 allPasses (const Float4* coefficients, Float4* states, int count, Float4 input) noexcept
     {
         for (int n = 0; n < count; ++n)
         {
-            const auto alpha = Float4::broadcast (coefficients[n]);
+            const auto alpha = coefficients[n];
             const auto output = alpha * input + states[n];
             states[n] = input - alpha * output;
             input = output;
@@ -56,16 +55,16 @@ namespace
 
 void Oversampler4x::designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown)
 {
-    const auto take = [] (float width, float stopband, std::vector<float>& coefficients)
+    const auto take = [] (float width, float stopband, std::vector<Float4>& coefficients)
     {
         auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (width, stopband);
         coefficients.clear();
 
         for (int i = 0; i < structure.directPath.size(); ++i)
-            coefficients.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+            coefficients.push_back (Float4::broadcast (structure.directPath.getObjectPointer (i)->coefficients[0]));
 
         for (int i = 1; i < structure.delayedPath.size(); ++i)
-            coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+            coefficients.push_back (Float4::broadcast (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
     };
 
     take (widthUp, stopbandUp, stage.upCoefficients);

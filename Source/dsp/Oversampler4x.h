@@ -33,7 +33,7 @@ public:
 private:
     struct Stage
     {
-        std::vector<float> upCoefficients, downCoefficients;   // direct path first, then the delayed path
+        std::vector<Float4> upCoefficients, downCoefficients;  // direct path first, then the delayed path
         std::vector<Float4> upStates, downStates;                // one per coefficient, lanes = channels
         Float4 downDelay;
     };
