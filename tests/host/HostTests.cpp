@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "host/HostedPlugin.h"
+#include "support/HostXErrors.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -150,6 +154,197 @@ TEST_P (HostedFormat, RoundTripsItsStateThroughTheHost)
         EXPECT_EQ (restored->getCurrentValueAsText(), param->getCurrentValueAsText()) << param->getName (100);
     }
     EXPECT_EQ (HostedPlugin::findParameter (*second, "Mode")->getCurrentValueAsText(), "Tube");
+}
+
+// Every parameter, through the host's parameter API, to a setting away from its default
+// (auto gain and both equalisers stay on, bypass off, so that the whole chain runs).
+const std::pair<const char*, float> everySetting[] = {
+    { "Fuzz", 0.82f }, { "Tone", 0.35f }, { "Gate", 0.375f }, { "Volume", 0.6875f }, { "Mix", 0.85f }, { "Auto Gain", 1.0f },
+    { "In Low Gain", 0.6f }, { "In Low Freq", 0.4f }, { "In Mid Gain", 0.3f }, { "In Mid Freq", 0.55f },
+    { "In High Gain", 0.65f }, { "In High Freq", 0.45f }, { "In EQ Level", 0.45f },
+    { "Out Low Gain", 0.35f }, { "Out Low Freq", 0.6f }, { "Out Mid Gain", 0.7f }, { "Out Mid Freq", 0.3f },
+    { "Out High Gain", 0.4f }, { "Out High Freq", 0.65f }, { "Out EQ Level", 0.55f },
+    { "Mode", 0.5f }, { "Bypass", 0.0f }, { "In Mid Q", 0.3f }, { "Out Mid Q", 0.7f },
+    { "In EQ On", 1.0f }, { "Out EQ On", 1.0f }, { "Gate Release", 0.3f }, { "Gate Floor", 0.5f },
+};
+
+constexpr int renderBlocks = 150; // 1.6 s at 48 kHz
+
+// A chord with a little noise, different on each channel, with a pause that lets the gate work.
+juce::AudioBuffer<float> testSignal()
+{
+    juce::AudioBuffer<float> buffer (2, renderBlocks * blockSize);
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double t = i / sampleRate;
+            const double envelope = (t > 0.8 && t < 1.0) ? 0.0 : std::exp (-1.5 * std::fmod (t, 0.8));
+            const double tone = std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 2.0 * ch) * t)
+                              + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 165.0 * t + ch);
+            buffer.setSample (ch, i, (float) (0.3 * envelope * tone) + 0.002f * (random.nextFloat() - 0.5f));
+        }
+    return buffer;
+}
+
+// Control values reach an LV2 plug-in with the audio, so a block of silence delivers
+// them; the instance is then released, so that the next preparation starts it afresh.
+void deliverSettings (juce::AudioPluginInstance& plugin)
+{
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    plugin.releaseResources();
+}
+
+juce::AudioBuffer<float> renderHosted (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    plugin.prepareToPlay (sampleRate, blockSize);
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
+        plugin.processBlock (block, midi);
+    }
+    plugin.releaseResources();
+    return output;
+}
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+// The plug-in's own processor, outside any host, from the same saved block and in the same
+// order of preparing and restoring as the format's wrapper.
+juce::AudioBuffer<float> renderDirect (Format format, const juce::MemoryBlock& pluginState, const juce::AudioBuffer<float>& input)
+{
+    const auto dir = juce::File (VELMORANT_TEST_OUTPUT_DIR).getChildFile ("host");
+    dir.createDirectory();
+    const juce::String tag (HostedPlugin::name (format));
+    const auto inFile = dir.getChildFile (tag + "-in.wav");
+    const auto outFile = dir.getChildFile (tag + "-direct.wav");
+    const auto stateFile = dir.getChildFile (tag + ".state");
+    writeFloatWav (inFile, input);
+    stateFile.replaceWithData (pluginState.getData(), pluginState.getSize());
+    outFile.deleteFile();
+
+    juce::ChildProcess process;
+    const juce::StringArray command { VELMORANT_DIRECT_RENDER, tag.toLowerCase(), stateFile.getFullPathName(),
+                                      juce::String (blockSize), inFile.getFullPathName(), outFile.getFullPathName() };
+    if (! process.start (command, juce::ChildProcess::wantStdErr))
+        return {};
+    const auto messages = process.readAllProcessOutput();
+    EXPECT_EQ (process.getExitCode(), 0u) << messages;
+    return readWav (outFile);
+}
+
+TEST_P (HostedFormat, EverySettingSurvivesTheHostAndRendersBitIdentically)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    for (const auto& [name, normalised] : everySetting)
+    {
+        auto* param = HostedPlugin::findParameter (*first, name);
+        ASSERT_NE (param, nullptr) << name;
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (normalised);
+        param->endChangeGesture();
+    }
+    deliverSettings (*first);
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    deliverSettings (*second);
+
+    const auto input = testSignal();
+    const auto fromFirst = renderHosted (*first, input);
+    const auto fromSecond = renderHosted (*second, input);
+
+    // The settings change the sound: not the input, not silence.
+    EXPECT_FALSE (bitIdentical (fromFirst, input));
+    EXPECT_GT (fromFirst.getRMSLevel (0, 0, fromFirst.getNumSamples()), 0.01f);
+    EXPECT_TRUE (bitIdentical (fromFirst, fromSecond)) << "restored instance renders differently";
+
+    const auto pluginState = HostedPlugin::pluginBlockInHostState (hostState);
+    ASSERT_FALSE (pluginState.isEmpty()) << "no saved block of the plug-in in the host's state";
+    auto saved = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+    ASSERT_NE (saved, nullptr);
+    auto* mode = saved->getChildByAttribute ("id", "mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->getDoubleAttribute ("value"), 1.0) << "the saved block does not hold the type \"Silicon\"";
+
+    const auto direct = renderDirect (GetParam(), pluginState, input);
+    EXPECT_TRUE (bitIdentical (fromFirst, direct)) << "the hosted plug-in and its own processor render differently";
+}
+
+TEST_P (HostedFormat, OpensAndClosesItsEditorRepeatedly)
+{
+    HostXErrors::ignoreLikeAHost();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        // Audio and the message loop run while the editor is up (its meters follow the audio).
+        for (int step = 0; step < 6; ++step)
+        {
+            auto buffer = sineBlock (blockSize, step * blockSize);
+            plugin->processBlock (buffer, midi);
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, blockSize - 1)));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        }
+
+        EXPECT_GT (editor->getWidth(), 200) << round;
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 548.0 / 576.0, 0.03) << round;
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedFormat, ::testing::Values (Format::vst3, Format::lv2),

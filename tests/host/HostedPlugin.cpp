@@ -1,5 +1,8 @@
 #include "HostedPlugin.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace HostedPlugin
 {
 const char* name (Format format)
@@ -19,6 +22,19 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
     }
     else
     {
+        // JUCE's LV2 host searches ~/.lv2 before anything else, so an installed copy of the
+        // plug-in would shadow the bundle under test: the host tests get a home of their own.
+        static const bool isolated = [] {
+            const auto home = juce::File (VELMORANT_TEST_OUTPUT_DIR).getChildFile ("host-home");
+            home.createDirectory();
+            return setenv ("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
+        }();
+        if (! isolated)
+        {
+            error = "cannot isolate the LV2 search path";
+            return nullptr;
+        }
+
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
         bundle = VELMORANT_LV2_BUNDLE;
     }
@@ -53,5 +69,72 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (param->getName (100) == name)
             return param;
     return nullptr;
+}
+
+namespace
+{
+    // JUCE's base64 form, "<size>.<text>", uses these characters and no others.
+    bool isBase64Character (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '+';
+    }
+
+    // A block with the plug-in's magic, a length that fits and a "PARAMS" document.
+    juce::MemoryBlock findStateBlock (const juce::MemoryBlock& data)
+    {
+        const auto* bytes = static_cast<const char*> (data.getData());
+        const auto size = data.getSize();
+
+        for (size_t start = 0; start + 9 <= size; ++start)
+        {
+            if (std::memcmp (bytes + start, "VC2!", 4) != 0)
+                continue;
+
+            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + start + 4);
+            if (start + 9 + length > size)
+                continue;
+
+            juce::MemoryBlock candidate (bytes + start, length + 9);
+            auto xml = juce::AudioProcessor::getXmlFromBinary (candidate.getData(), (int) candidate.getSize());
+            if (xml != nullptr && xml->hasTagName ("PARAMS"))
+                return candidate;
+        }
+        return {};
+    }
+}
+
+juce::MemoryBlock pluginBlockInHostState (const juce::MemoryBlock& hostState)
+{
+    if (auto direct = findStateBlock (hostState); ! direct.isEmpty())
+        return direct;
+
+    // The host's own wrapping may itself be a saved XML block (VST3) or plain text (LV2).
+    juce::String text;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        text = xml->toString();
+    else
+        text = hostState.toString();
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (! isBase64Character (*p))
+        {
+            ++p;
+            continue;
+        }
+
+        auto end = p;
+        while (! end.isEmpty() && isBase64Character (*end))
+            ++end;
+
+        const juce::String token (p, end);
+        juce::MemoryBlock decoded;
+        if (token.containsChar ('.') && decoded.fromBase64Encoding (token))
+            if (auto found = findStateBlock (decoded); ! found.isEmpty())
+                return found;
+
+        p = end;
+    }
+    return {};
 }
 }

@@ -17,4 +17,9 @@ namespace HostedPlugin
     std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error);
 
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+    // The plug-in's own saved block inside a host's state: the VST3 host keeps the
+    // component state as base64 text in its XML, the LV2 host keeps the plug-in's state
+    // string, also base64, in its Turtle text. Empty when there is none.
+    juce::MemoryBlock pluginBlockInHostState (const juce::MemoryBlock& hostState);
 }
