@@ -57,10 +57,17 @@ target_compile_definitions(VelmorantFuzz
         VELMORANT_DONATE_URL="${VELMORANT_DONATE_URL}"
         VELMORANT_DONATE_TEXT="${VELMORANT_DONATE_TEXT}")
 
+# The plug-in's own code needs juce_audio_processors and juce_dsp; the standalone app
+# and the tools add juce_audio_utils. Sanitizer builds compile only what the code needs.
+if(VELMORANT_SANITIZER_BUILD)
+    set(VELMORANT_SHARED_CODE_MODULES juce::juce_audio_processors juce::juce_dsp)
+else()
+    set(VELMORANT_SHARED_CODE_MODULES juce::juce_audio_utils juce::juce_dsp)
+endif()
+
 target_link_libraries(VelmorantFuzz
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_dsp
+        ${VELMORANT_SHARED_CODE_MODULES}
     PUBLIC
         juce::juce_recommended_config_flags
         velmorant_warnings)

@@ -16,6 +16,20 @@ function(velmorant_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
+# Audio, automation, state and editor on their own threads at once; the one test runs
+# the message loop, so it has a binary of its own. A ThreadSanitizer build builds only this.
+velmorant_add_test(velmorant_thread_tests
+    "${VELMORANT_ROOT}/tests/plugin/ThreadTests.cpp"
+    "${VELMORANT_ROOT}/tests/support/HostXErrors.cpp")
+target_link_libraries(velmorant_thread_tests PRIVATE X11)
+
+if(VELMORANT_TSAN)
+    target_sources(velmorant_thread_tests PRIVATE "${VELMORANT_ROOT}/tests/support/TsanOptions.cpp")
+    target_compile_definitions(velmorant_thread_tests PRIVATE
+        VELMORANT_TSAN_SUPPRESSIONS="${VELMORANT_ROOT}/tests/support/tsan.supp")
+    return()
+endif()
+
 velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/ParameterTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/ProcessorTests.cpp"
@@ -34,6 +48,7 @@ velmorant_add_test(velmorant_dsp_tests
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 
 velmorant_add_test(velmorant_chain_tests
+    "${VELMORANT_ROOT}/tests/plugin/BadAudioTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/BlockArithmeticTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/ChainTests.cpp")
 
