@@ -35,6 +35,20 @@ namespace
             tree.appendChild (child, nullptr);
         }
     }
+
+    // The text part of a block is the part the XML reader gets: after the 8-byte header, as
+    // many bytes as the length field says or as there are. JUCE's XML reader trusts that text
+    // to be UTF-8 and reads past its end on a broken sequence, so a block whose text is not
+    // valid UTF-8 counts as damaged.
+    bool hasValidText (const void* data, int sizeInBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length <= 0)
+            return false;
+
+        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    }
 }
 
 bool isFiniteNumber (const juce::var& value)
@@ -62,7 +76,7 @@ void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destDat
 
 bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= 8 || ! hasValidText (data, sizeInBytes))
         return false;
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

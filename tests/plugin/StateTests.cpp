@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -25,6 +26,19 @@ juce::MemoryBlock blockFromXml (const juce::String& xmlText)
     out.flush();
     const auto length = (juce::uint32) (block.getSize() - 9);
     std::memcpy (static_cast<char*> (block.getData()) + 4, &length, 4);
+    return block;
+}
+
+// A state block around raw text bytes, which need not be valid UTF-8.
+juce::MemoryBlock blockFromRawText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
     return block;
 }
 
@@ -116,6 +130,11 @@ TEST (StateBlock, BadBlocksAreIgnoredWithoutAnyChange)
         blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/>"), // not well-formed
         blockFromXml ("<PARAM id=\"fuzz\" value=\"0.1\"/>"),          // wrong root
         blockFromXml ("not xml at all"),
+        // Text that is not UTF-8: a complete document followed by broken bytes, a broken
+        // sequence inside a value, a lead byte cut off by the end of the text.
+        blockFromRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>\xff\xff\xff\xff\xff"),
+        blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.\xfe" "1\"/></PARAMS>"),
+        blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>\xe2\x88"),
     };
 
     for (const auto& bad : badBlocks)
