@@ -49,6 +49,23 @@ namespace
 
         return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
     }
+
+    // XML allows each attribute name once per element. JUCE's reader keeps repeated ones,
+    // and the tree made from them would set a parameter from one value and save another.
+    bool hasUniqueAttributes (const juce::XmlElement& element)
+    {
+        const int count = element.getNumAttributes();
+        for (int i = 1; i < count; ++i)
+            for (int j = 0; j < i; ++j)
+                if (element.getAttributeName (i) == element.getAttributeName (j))
+                    return false;
+
+        for (auto* child : element.getChildIterator())
+            if (! hasUniqueAttributes (*child))
+                return false;
+
+        return true;
+    }
 }
 
 bool isFiniteNumber (const juce::var& value)
@@ -80,7 +97,8 @@ bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int s
         return false;
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (state.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (state.state.getType().toString())
+        || ! hasUniqueAttributes (*xml))
         return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);

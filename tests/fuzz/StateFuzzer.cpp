@@ -2,9 +2,11 @@
 // damaged or hostile project would (setStateInformation hands its block to
 // StateIO::restore, which also says whether it took the block). For every input:
 // - a refused block changes nothing: the saved state is the same, byte for byte;
-// - a taken block leaves every parameter finite and inside its range, saves a block
-//   that is itself taken and saved again unchanged, and the processor then renders
-//   finite audio.
+// - a taken block leaves every parameter finite and inside its range; the block saved
+//   then is itself taken and gives back the same parameter values and editor properties
+//   (a restored value outside a parameter's range may stay in the saved text as it came:
+//   it is limited again, to the same value, when that block is restored); and the
+//   processor then renders finite audio.
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer; any report is a failure.
 
 #include "plugin/PluginProcessor.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -50,14 +53,28 @@ struct Fixture
         return block;
     }
 
-    void requireParametersInRange()
+    std::vector<float> parameterValues()
     {
+        std::vector<float> values;
         for (auto* parameter : processor.getParameters())
         {
             const float normalised = parameter->getValue();
             require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f,
                      "a restored parameter is outside its range");
+            values.push_back (normalised);
         }
+        return values;
+    }
+
+    juce::NamedValueSet editorProperties() const
+    {
+        juce::NamedValueSet properties;
+        for (int i = 0; i < processor.apvts.state.getNumProperties(); ++i)
+        {
+            const auto name = processor.apvts.state.getPropertyName (i);
+            properties.set (name, processor.apvts.state.getProperty (name));
+        }
+        return properties;
     }
 
     void requireFiniteAudio()
@@ -103,12 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
     }
 
-    f.requireParametersInRange();
+    const auto values = f.parameterValues();
+    const auto properties = f.editorProperties();
 
     const auto saved = f.save();
     require (StateIO::restore (f.processor.apvts, saved.getData(), (int) saved.getSize()),
              "a saved block was refused");
-    require (f.save() == saved, "restoring a saved block changed it");
+    require (f.parameterValues() == values, "a saved block restores other parameter values");
+    require (f.editorProperties() == properties, "a saved block restores other editor properties");
 
     f.requireFiniteAudio();
     return 0;

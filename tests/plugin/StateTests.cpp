@@ -130,6 +130,7 @@ TEST (StateBlock, BadBlocksAreIgnoredWithoutAnyChange)
         blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/>"), // not well-formed
         blockFromXml ("<PARAM id=\"fuzz\" value=\"0.1\"/>"),          // wrong root
         blockFromXml ("not xml at all"),
+        blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\" value=\"0.9\"/></PARAMS>"), // repeated attribute
         // Text that is not UTF-8: a complete document followed by broken bytes, a broken
         // sequence inside a value, a lead byte cut off by the end of the text.
         blockFromRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>\xff\xff\xff\xff\xff"),
