@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds everything and runs every test (GUI tests under Xvfb).
+# Installs dependencies, builds everything and runs every test (GUI tests under Xvfb),
+# then the two lean sanitizer builds (clang): the state fuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 ./scripts/install-deps.sh
 export CCACHE_BASEDIR="$(dirname "$PWD")"
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure --no-tests=error -j1 "$@"
 
-cd build
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
+# Each sanitizer build compiles only the shared code and the one target it checks.
+sanitizer_build()
+{
+    local dir="$1" target="$2"
+    shift 2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@"
+    cmake --build "$dir" -j"$(nproc)" --target "$target"
+}
+
+sanitizer_build build-fuzz velmorant_state_fuzzer -DVELMORANT_BUILD_FUZZERS=ON
+ctest --test-dir build-fuzz --output-on-failure --no-tests=error
+
+sanitizer_build build-tsan velmorant_thread_tests -DVELMORANT_TSAN=ON
+"${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --no-tests=error

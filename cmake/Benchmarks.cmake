@@ -10,6 +10,7 @@ endfunction()
 
 velmorant_add_benchmark(velmorant_autogain_bench "${VELMORANT_ROOT}/bench/AutoGainBench.cpp")
 velmorant_add_benchmark(velmorant_chain_bench "${VELMORANT_ROOT}/bench/ProcessBlockBench.cpp")
+velmorant_add_benchmark(velmorant_denormal_bench "${VELMORANT_ROOT}/bench/DenormalBench.cpp")
 velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBench.cpp")
 velmorant_add_benchmark(velmorant_fuzz_bench "${VELMORANT_ROOT}/bench/FuzzCircuitBench.cpp")
 velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp")

@@ -58,6 +58,12 @@ velmorant_add_test(velmorant_loudness_tests
     "${VELMORANT_ROOT}/tests/support/GuitarSignal.cpp")
 target_link_libraries(velmorant_loudness_tests PRIVATE PkgConfig::EBUR128)
 
+# Ten minutes of audio per fuzz type with the auto gain on and the settings moving.
+velmorant_add_test(velmorant_soak_tests
+    "${VELMORANT_ROOT}/tests/plugin/SoakTests.cpp"
+    "${VELMORANT_ROOT}/tests/support/GuitarSignal.cpp")
+target_link_libraries(velmorant_soak_tests PRIVATE PkgConfig::EBUR128)
+
 # Replaces the global allocation functions, so it gets a binary of its own.
 velmorant_add_test(velmorant_allocation_tests
     "${VELMORANT_ROOT}/tests/plugin/AllocationTests.cpp")
