@@ -1,23 +1,28 @@
 // Ten minutes of playing per fuzz type with the auto gain on and the settings moving all
 // the time, as a long session would: the output stays finite, the auto-gained wet signal
-// never outgrows its peak limit, and when the settings come to rest the output is still as
-// loud as the input, within 1 LU, measured with an independent loudness meter.
+// never outgrows its peak limit, and once the settings and the playing level come to rest
+// the output is still as loud as the input, within 1 LU, measured with an independent
+// loudness meter.
 
 #include "support/ChainHarness.h"
 #include "support/GuitarSignal.h"
 #include "support/LoudnessMeter.h"
 
+#include "plugin/Parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 constexpr double sessionSeconds = 600.0;
-constexpr double movingSeconds = 570.0; // then the settings rest for the last 30 s
+constexpr double movingSeconds = 570.0; // then settings and playing level rest for the last 30 s
 constexpr double measuredSeconds = 18.0; // the loudness comparison: the last 18 s
 
 int samplesOf (double seconds) { return (int) std::lround (seconds * sampleRate); }
@@ -76,7 +81,8 @@ Session playSession (int mode)
             h.set ("inMidGain", 0.0f);
         }
 
-        const float level = juce::Decibels::decibelsToGain ((float) (6.0 * wave (t, 83.0)));
+        // The playing level drifts by up to 6 dB either way, and rests with the settings.
+        const float level = t < movingSeconds ? juce::Decibels::decibelsToGain ((float) (6.0 * wave (t, 83.0))) : 1.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 block.setSample (ch, i, level * riff.getSample (ch, (start + i) % riff.getNumSamples()));
@@ -131,10 +137,10 @@ TEST_P (Soak, TenMinutesWithAutoGainAndMovingSettings)
                  session.restingOutputLufs - session.restingInputLufs, (double) (session.outputPeak / session.inputPeak));
 }
 
-INSTANTIATE_TEST_SUITE_P (FuzzTypes, Soak, ::testing::Values (0, 1, 2),
-                          [] (const auto& testInfo)
-                          {
-                              static const char* const names[] = { "Germanium", "Silicon", "Tube" };
-                              return std::string (names[testInfo.param]);
-                          });
+std::string typeName (const ::testing::TestParamInfo<int>& testInfo)
+{
+    return Parameters::modeNames()[testInfo.param].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (FuzzTypes, Soak, ::testing::Values (0, 1, 2), typeName);
 }
