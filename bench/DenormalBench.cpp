@@ -110,10 +110,29 @@ namespace
         }
         finish (state, type);
     }
+
+    // Silence from the start, with no tails to decay: what silence itself costs.
+    void silenceOnly (benchmark::State& state)
+    {
+        const auto type = (int) state.range (0);
+        FuzzBoxProcessor processor;
+        prepare (processor, type);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            block.clear();
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+        finish (state, type);
+    }
 }
 
 BENCHMARK (loudInput)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (silenceAfterLoudInput)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (silenceOnly)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
