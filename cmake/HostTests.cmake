@@ -17,12 +17,12 @@ target_compile_definitions(velmorant_host_tests PRIVATE
     JUCE_STANDALONE_APPLICATION=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
-# Paths go on our own two sources only (the loader gets the bundles); keeping them off
-# the JUCE sources keeps those cached.
-set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" "${VELMORANT_ROOT}/tests/host/HostTests.cpp"
-    PROPERTIES COMPILE_DEFINITIONS "VELMORANT_TEST_OUTPUT_DIR=\"${CMAKE_BINARY_DIR}/test-output\"")
-set_property(SOURCE "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" APPEND PROPERTY COMPILE_DEFINITIONS
+# Only the loader needs the bundle paths, only the tests the output folder; keeping them
+# off the JUCE sources keeps those cached.
+set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" PROPERTIES COMPILE_DEFINITIONS
     "VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\";VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostTests.cpp" PROPERTIES COMPILE_DEFINITIONS
+    "VELMORANT_TEST_OUTPUT_DIR=\"${CMAKE_BINARY_DIR}/test-output\"")
 
 target_include_directories(velmorant_host_tests PRIVATE "${VELMORANT_ROOT}/tests")
 

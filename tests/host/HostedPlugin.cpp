@@ -23,9 +23,9 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
     else
     {
         // JUCE's LV2 host searches ~/.lv2 before anything else, so an installed copy of the
-        // plug-in would shadow the bundle under test: the host tests get a home of their own.
+        // plug-in would shadow the bundle under test: the loader gets a home of its own.
         static const bool isolated = [] {
-            const auto home = juce::File (VELMORANT_TEST_OUTPUT_DIR).getChildFile ("host-home");
+            const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmorant-host-home");
             home.createDirectory();
             return setenv ("HOME", home.getFullPathName().toRawUTF8(), 1) == 0;
         }();
