@@ -12,14 +12,15 @@ endfunction()
 
 velmorant_add_fuzzer(velmorant_state_fuzzer "${VELMORANT_ROOT}/tests/fuzz/StateFuzzer.cpp")
 
-# A bounded run: new inputs go to a corpus in the build directory, the committed saved
-# blocks are the seeds, and any crash or sanitizer report fails the test.
+# A bounded, repeatable run (fixed seed): new inputs go to a corpus in the build directory,
+# the committed saved blocks and known bad blocks are the seeds, and any crash or sanitizer report fails the test.
 set(VELMORANT_STATE_CORPUS "${CMAKE_BINARY_DIR}/fuzz/state-corpus")
 file(MAKE_DIRECTORY "${VELMORANT_STATE_CORPUS}")
 
 add_test(NAME StateFuzzer.SavedBlocks
     COMMAND velmorant_state_fuzzer
             -max_total_time=${VELMORANT_FUZZ_SECONDS}
+            -seed=1
             -max_len=8192
             -timeout=20
             -rss_limit_mb=2560
@@ -27,7 +28,8 @@ add_test(NAME StateFuzzer.SavedBlocks
             "-dict=${VELMORANT_ROOT}/tests/fuzz/state.dict"
             "-artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/"
             "${VELMORANT_STATE_CORPUS}"
-            "${VELMORANT_ROOT}/tests/data/state")
+            "${VELMORANT_ROOT}/tests/data/state"
+            "${VELMORANT_ROOT}/tests/data/bad-state")
 
 set_tests_properties(StateFuzzer.SavedBlocks PROPERTIES
     TIMEOUT 300

@@ -1,6 +1,7 @@
 #include "StateIO.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace StateIO
 {
@@ -50,6 +51,19 @@ namespace
         return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
     }
 
+    // Saved blocks hold elements only, after the one leading XML declaration. JUCE's XML
+    // reader can loop for ever on a processing instruction further in, so a text with
+    // any other markup ("<?" after the start, "<!" anywhere) counts as damaged too.
+    bool hasOnlyElementMarkup (const void* data, int sizeInBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto text = std::string_view (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+
+        return text.find ("<!") == std::string_view::npos
+            && text.find ("<?", 1) == std::string_view::npos;
+    }
+
     // XML allows each attribute name once per element. JUCE's reader keeps repeated ones,
     // and the tree made from them would set a parameter from one value and save another.
     bool hasUniqueAttributes (const juce::XmlElement& element)
@@ -93,7 +107,7 @@ void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destDat
 
 bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || ! hasValidText (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 8 || ! hasValidText (data, sizeInBytes) || ! hasOnlyElementMarkup (data, sizeInBytes))
         return false;
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

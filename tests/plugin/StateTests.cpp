@@ -42,6 +42,13 @@ juce::MemoryBlock blockFromRawText (const std::string& text)
     return block;
 }
 
+juce::MemoryBlock fixture (const char* name)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (juce::File (VELMORANT_TEST_DATA_DIR).getChildFile (name).loadFileAsData (block)) << name;
+    return block;
+}
+
 float value (FuzzBoxProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
 
 void setValue (FuzzBoxProcessor& p, const char* id, float v)
@@ -130,6 +137,10 @@ TEST (StateBlock, BadBlocksAreIgnoredWithoutAnyChange)
         blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/>"), // not well-formed
         blockFromXml ("<PARAM id=\"fuzz\" value=\"0.1\"/>"),          // wrong root
         blockFromXml ("not xml at all"),
+        blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><!DOCTYPE x><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>"),
+        blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/><?xml version=\"1.0\"?></PARAMS>"),
+        // Found by the state fuzzer: JUCE's XML reader never returns from this one.
+        fixture ("bad-state/processing-instruction-inside.bin"),
         blockFromXml ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\" value=\"0.9\"/></PARAMS>"), // repeated attribute
         // Text that is not UTF-8: a complete document followed by broken bytes, a broken
         // sequence inside a value, a lead byte cut off by the end of the text.
