@@ -92,10 +92,13 @@ bool isFiniteNumber (const juce::var& value)
         return false;
 
     const auto text = value.toString().trim();
-    return text.isNotEmpty()
-        && text.containsOnly ("0123456789+-.eE")
-        && text.containsAnyOf ("0123456789")
-        && std::isfinite (text.getDoubleValue());
+    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
+        return false;
+
+    // No float needs more than three exponent digits; JUCE's number reader keeps the
+    // exponent in an int, which a long run of digits would overflow.
+    const auto exponent = text.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-0");
+    return exponent.length() <= 4 && std::isfinite (text.getDoubleValue());
 }
 
 void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)

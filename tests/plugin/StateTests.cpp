@@ -189,12 +189,14 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
     setValue (processor, "volume", 3.0f);
     setValue (processor, "mix", 0.4f);
     setValue (processor, "gate", -30.0f);
+    setValue (processor, "outHighFreq", 2000.0f);
 
     // A child without a value, and values that are not finite numbers, give the default.
     auto block = blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <params uiScale=\"1.25\">"
                                "<PARAM id=\"fuzz\" value=\"0.6\"/><PARAM id=\"tone\"/>"
                                "<PARAM id=\"volume\" value=\"nan\"/><PARAM id=\"mix\" value=\"inf\"/>"
-                               "<PARAM id=\"gate\" value=\"loud\"/><PARAM id=\"gateRelease\" value=\"5000\"/></params>");
+                               "<PARAM id=\"gate\" value=\"loud\"/><PARAM id=\"gateRelease\" value=\"5000\"/>"
+                               "<PARAM id=\"outHighFreq\" value=\"1e-99999999999\"/></params>");
     // Claim more text than the block holds: only the bytes present are read.
     const juce::uint32 tooLong = 100000;
     std::memcpy (static_cast<char*> (block.getData()) + 4, &tooLong, 4);
@@ -206,6 +208,7 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
     EXPECT_FLOAT_EQ (value (processor, "mix"), 1.0f);
     EXPECT_FLOAT_EQ (value (processor, "gate"), -96.0f);
     EXPECT_FLOAT_EQ (value (processor, "gateRelease"), 1000.0f); // limited by the range
+    EXPECT_FLOAT_EQ (value (processor, "outHighFreq"), 5000.0f); // an exponent past any float
     EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 1.25);
     EXPECT_FALSE (processor.apvts.state.hasProperty ("inputEqOpen"));
 
