@@ -134,16 +134,3 @@ namespace
 
 BENCHMARK (chainWithAutoGain)->ArgName ("type")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (autoGainAnalysis)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

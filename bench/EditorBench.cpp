@@ -63,12 +63,3 @@ void openEditorAndPaint (benchmark::State& state)
 BENCHMARK (viewRepaint)->ArgNames ({ "scalePercent", "panels" })->Args ({ 100, 0 })->Args ({ 200, 0 })->Args ({ 100, 2 })->Args ({ 200, 2 })->Unit (benchmark::kMillisecond);
 BENCHMARK (openEditor)->Unit (benchmark::kMillisecond);
 BENCHMARK (openEditorAndPaint)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -83,5 +83,3 @@ namespace
 
 BENCHMARK (scalar)->ArgNames ({ "type" })->DenseRange (0, 2);
 BENCHMARK (block)->ArgNames ({ "type", "circuits" })->ArgsProduct ({ { 0, 1, 2 }, { 2, 6 } });
-
-BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 # Google Benchmark binaries on the plug-in's shared code.
 find_package(benchmark REQUIRED)
 
-# velmorant_add_benchmark(<name> <sources...>): each source brings its own main().
+# velmorant_add_benchmark(<name> <sources...>): main() comes from bench/BenchMain.cpp.
 function(velmorant_add_benchmark name)
-    add_executable(${name} ${ARGN})
+    add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/bench/BenchMain.cpp")
     velmorant_use_shared_code(${name})
     target_link_libraries(${name} PRIVATE benchmark::benchmark velmorant_warnings)
 endfunction()
@@ -19,6 +19,7 @@ velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp"
 # the host tests it does not link the plug-in's code: it sees only the bundle.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     add_executable(velmorant_hosted_bench
+        "${VELMORANT_ROOT}/bench/BenchMain.cpp"
         "${VELMORANT_ROOT}/bench/HostedBench.cpp"
         "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp"
         "${VELMORANT_ROOT}/tests/host/HostedPlugin.h")
