@@ -4,6 +4,7 @@
 // 96 kHz. "realtime" is seconds of audio processed per CPU second, the same figure
 // as fullChainStereo in velmorant_chain_bench but through the host interface.
 
+#include "BenchSignals.h"
 #include "host/HostedPlugin.h"
 
 #include <benchmark/benchmark.h>
@@ -13,27 +14,6 @@
 namespace
 {
     constexpr int blockSize = 512;
-
-    // One second of a decaying two-note chord with a little noise.
-    juce::AudioBuffer<float> makeInput (double rate)
-    {
-        const auto length = (int) rate;
-        juce::AudioBuffer<float> input (2, length);
-        juce::Random random (5);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            for (int i = 0; i < length; ++i)
-            {
-                const auto t = i / rate;
-                const auto note = std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + ch) * t)
-                                + 0.6 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t);
-                input.setSample (ch, i, (float) (0.3 * std::exp (-3.0 * t) * note) + 0.002f * (random.nextFloat() - 0.5f));
-            }
-        }
-
-        return input;
-    }
 
     // Sets a parameter by its host-visible name to a value in its own units, given its range.
     void set (juce::AudioPluginInstance& plugin, const char* name, float value, float min, float max)
@@ -75,7 +55,7 @@ namespace
         plugin->setPlayConfigDetails (2, 2, rate, blockSize);
         plugin->prepareToPlay (rate, blockSize);
 
-        const auto input = makeInput (rate);
+        const auto input = BenchSignals::chord (rate);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         int position = 0;

@@ -4,6 +4,7 @@
 // the gate and the mix set; fullChainStereo also switches on both equalisers
 // (every band boosted or cut) and the auto gain: everything the plug-in can run.
 
+#include "BenchSignals.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
@@ -15,27 +16,6 @@
 namespace
 {
     constexpr int blockSize = 512;
-
-    // One second of a decaying two-note chord with a little noise, new every second.
-    juce::AudioBuffer<float> makeInput (double rate)
-    {
-        const auto length = (int) rate;
-        juce::AudioBuffer<float> input (2, length);
-        juce::Random random (5);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            for (int i = 0; i < length; ++i)
-            {
-                const auto t = i / rate;
-                const auto note = std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + ch) * t)
-                                + 0.6 * std::sin (2.0 * juce::MathConstants<double>::pi * 164.8 * t);
-                input.setSample (ch, i, (float) (0.3 * std::exp (-3.0 * t) * note) + 0.002f * (random.nextFloat() - 0.5f));
-            }
-        }
-
-        return input;
-    }
 
     void setParameter (FuzzBoxProcessor& processor, const char* id, float value)
     {
@@ -71,7 +51,7 @@ namespace
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
 
-        const auto input = makeInput (rate);
+        const auto input = BenchSignals::chord (rate);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         int position = 0;
