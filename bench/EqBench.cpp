@@ -1,5 +1,5 @@
 // Both equalisers over stereo 512-sample chunks, driven the way the chain drives
-// them: idle (static sections) and with all six bands gliding. "realtime" is
+// them (update(), processBlock(), the on/off crossfade): idle (static sections) and with all six bands gliding. "realtime" is
 // seconds of audio processed per CPU second; compare the idle figure with the
 // whole chain's processBlock benchmark at the same rate.
 
@@ -33,25 +33,23 @@ namespace
         setRaw (processor, side + ParamIds::highFreq, alternate ? 9000.0f : 2500.0f);
     }
 
-    // update(), then per frame nextLevel(), process() per channel and the on/off
-    // crossfade, as in the processor's chunk.
-    void runEqualiser (ThreeBandEq& eq, juce::AudioBuffer<float>& block) noexcept
+    // update(), processBlock() and the on/off crossfade, as in the processor's chunk.
+    void runEqualiser (ThreeBandEq& eq, juce::AudioBuffer<float>& block, juce::AudioBuffer<float>& equalised,
+                       float* amounts) noexcept
     {
         eq.update();
-        auto* const left = block.getWritePointer (0);
-        auto* const right = block.getWritePointer (1);
-        float* const channels[2] { left, right };
+        eq.processBlock (block.getArrayOfReadPointers(), equalised.getArrayOfWritePointers(), 2,
+                         block.getNumSamples(), amounts);
 
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const float level = eq.nextLevel();
+            auto* const x = block.getWritePointer (ch);
+            const auto* const y = equalised.getReadPointer (ch);
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
             {
-                const float x = channels[ch][i];
-                const float y = eq.process (ch, x) * level;
-                const float a = eq.onAmount;
-                channels[ch][i] = a >= 1.0f ? y : (a <= 0.0f ? x : x + (y - x) * a);
+                const float a = amounts[i];
+                x[i] = a >= 1.0f ? y[i] : (a <= 0.0f ? x[i] : x[i] + (y[i] - x[i]) * a);
             }
         }
     }
@@ -69,7 +67,8 @@ namespace
         inputEq.prepare (rate);
         outputEq.prepare (rate);
 
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> block (2, blockSize), equalised (2, blockSize);
+        float amounts[blockSize] {};
         juce::Random random (3);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -88,8 +87,8 @@ namespace
                 setSide (processor, ParamIds::outPrefix, alternate);
             }
 
-            runEqualiser (inputEq, block);
-            runEqualiser (outputEq, block);
+            runEqualiser (inputEq, block, equalised, amounts);
+            runEqualiser (outputEq, block, equalised, amounts);
             benchmark::DoNotOptimize (block.getReadPointer (0));
 
             // Keep the block from decaying or growing over millions of passes.

@@ -39,10 +39,7 @@ struct EqBiquad
 
         if (! gliding)
         {
-            const float out = b0 * x + s1;
-            s1 = b1 * x - a1 * out + s2;
-            s2 = b2 * x - a2 * out;
-            y = out;
+            y = processStatic (x);
         }
         else
         {
@@ -55,6 +52,16 @@ struct EqBiquad
         y2 = y1;
         y1 = y;
         return (float) y;
+    }
+
+    // The static path alone, without keeping the history: only while not
+    // gliding, and the history must be brought up to date before a glide starts.
+    float processStatic (float x) noexcept
+    {
+        const float out = b0 * x + s1;
+        s1 = b1 * x - a1 * out + s2;
+        s2 = b2 * x - a2 * out;
+        return out;
     }
 
 private:

@@ -1,6 +1,9 @@
 #include "ThreeBandEq.h"
 
+#include "Float4.h"
 #include "plugin/Parameters.h"
+
+#include <algorithm>
 
 void ThreeBandEq::attach (juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
 {
@@ -115,6 +118,110 @@ void ThreeBandEq::glideBand (int band) noexcept
 
     for (auto& section : biquads[band])
         section.handOver (coefficients);
+}
+
+bool ThreeBandEq::isGliding() const noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+        if (gainGlides[band].moving || freqGlides[band].moving)
+            return true;
+
+    return qGlide.moving || onGlide.moving || levelGlide.moving;
+}
+
+void ThreeBandEq::processBlock (const float* const* in, float* const* out, int channels, int numSamples,
+                                float* onAmounts) noexcept
+{
+    jassert (channels == 1 || channels == 2);
+    int i = 0;
+
+    if (! isGliding())
+    {
+        // Glides only start in update(), so the sections, the level and the
+        // on/off amount stay fixed for the whole chunk. The history a glide
+        // would start from is only needed from the last two frames, which the
+        // frame-by-frame loop below processes.
+        const int settled = std::max (0, numSamples - 2);
+
+        if (channels == 2)
+        {
+            processSettledStereo (in, out, settled);
+        }
+        else
+        {
+            for (int k = 0; k < settled; ++k)
+            {
+                auto x = in[0][k];
+
+                for (auto& band : biquads)
+                    x = band[0].processStatic (x);
+
+                out[0][k] = x * levelGain;
+            }
+        }
+
+        std::fill (onAmounts, onAmounts + settled, onAmount);
+        i = settled;
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const float level = nextLevel();
+
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch][i] = process (ch, in[ch][i]) * level;
+
+        onAmounts[i] = onAmount;
+    }
+}
+
+// Both channels side by side in the lanes of a Float4: the same operations in
+// the same order as EqBiquad::processStatic, so the same results.
+void ThreeBandEq::processSettledStereo (const float* const* in, float* const* out, int numSamples) noexcept
+{
+    struct Section
+    {
+        Float4 b0, b1, b2, a1, a2, s1, s2;
+    };
+
+    Section sections[numBands];
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto& left = biquads[band][0];
+        const auto& right = biquads[band][1];
+        sections[band] = { Float4::fromPair (left.b0, right.b0), Float4::fromPair (left.b1, right.b1),
+                           Float4::fromPair (left.b2, right.b2), Float4::fromPair (left.a1, right.a1),
+                           Float4::fromPair (left.a2, right.a2), Float4::fromPair (left.s1, right.s1),
+                           Float4::fromPair (left.s2, right.s2) };
+    }
+
+    const auto level = Float4::broadcast (levelGain);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = Float4::fromPair (in[0][i], in[1][i]);
+
+        for (auto& s : sections)
+        {
+            const auto y = s.b0 * x + s.s1;
+            s.s1 = s.b1 * x - s.a1 * y + s.s2;
+            s.s2 = s.b2 * x - s.a2 * y;
+            x = y;
+        }
+
+        const auto result = x * level;
+        out[0][i] = result.lane (0);
+        out[1][i] = result.lane (1);
+    }
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        biquads[band][0].s1 = sections[band].s1.lane (0);
+        biquads[band][1].s1 = sections[band].s1.lane (1);
+        biquads[band][0].s2 = sections[band].s2.lane (0);
+        biquads[band][1].s2 = sections[band].s2.lane (1);
+    }
 }
 
 float ThreeBandEq::process (int channel, float x) noexcept

@@ -18,6 +18,8 @@
 // Calling pattern, audio thread: update() once per chunk; per sample frame
 // level = nextLevel(), then per channel y = process (channel, x) * level and
 // a = onAmount: the output is y if a >= 1, x if a <= 0, else x + (y - x) * a.
+// processBlock() does the per-frame part for a whole chunk at once, with the
+// same results, and far more cheaply while nothing glides.
 class ThreeBandEq
 {
 public:
@@ -44,6 +46,17 @@ public:
     // Audio thread: the three bands in series for one channel (0 or 1), without
     // the level.
     float process (int channel, float x) noexcept;
+
+    // Audio thread, once per chunk after update(): the frame-by-frame pattern
+    // above over numSamples frames of one or two channels. Writes y (the bands
+    // and the level, without the on/off crossfade) from in to out, which may be
+    // the same arrays, and each frame's onAmount to onAmounts.
+    void processBlock (const float* const* in, float* const* out, int channels, int numSamples,
+                       float* onAmounts) noexcept;
+
+    // True while any parameter glides; false after prepare() and once every
+    // glide has settled.
+    bool isGliding() const noexcept;
 
     // True while the band runs its gliding double-precision path.
     bool isBandGliding (int band) const noexcept { return biquads[band][0].gliding; }
@@ -80,6 +93,7 @@ private:
     float readSwitch() const noexcept { return read (onSlot) > 0.5f ? 100.0f : 0.0f; }
 
     void glideBand (int band) noexcept;
+    void processSettledStereo (const float* const* in, float* const* out, int numSamples) noexcept;
     EqCoefficients<float> staticCoefficients (int band) const noexcept;
 
     EqBiquad biquads[numBands][numChannels];

@@ -153,6 +153,12 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     inputEqAmounts.assign ((size_t) chunkSize, 0.0f);
     fuzzInputMono.assign ((size_t) chunkSize, 0.0f);
     gateGains.assign ((size_t) chunkSize, 1.0f);
+    equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
+    outputEqAmounts.assign ((size_t) chunkSize, 0.0f);
+    mixAmounts.assign ((size_t) chunkSize, 0.0f);
+    wetGains.assign ((size_t) chunkSize, 0.0f);
+    mixFactors.assign ((size_t) chunkSize, 0.0f);
+    bypassAmounts.assign ((size_t) chunkSize, 0.0f);
     driveGains.assign ((size_t) chunkSize * 4, 0.0f);
 
     noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
@@ -234,28 +240,27 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     mixSmoothed.setTargetValue (mixValue->load());
 
     // Input equaliser, crossfaded by its on/off amount.
+    float* equalised[2] { equalisedBuffer.getWritePointer (0), c > 1 ? equalisedBuffer.getWritePointer (1) : nullptr };
     inputEq.update();
+    inputEq.processBlock (samples, equalised, c, numSamples, inputEqAmounts.data());
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto level = inputEq.nextLevel();
+        const auto amount = inputEqAmounts[(size_t) i];
         float clean[2] {};
-        float equalised[2] {};
-        auto amount = 0.0f;
+        float eqFrame[2] {};
 
         for (int ch = 0; ch < c; ++ch)
         {
             const auto x = samples[ch][i];
-            const auto y = inputEq.process (ch, x) * level;
-            amount = inputEq.onAmount;
+            const auto y = equalised[ch][i];
             clean[ch] = x;
-            equalised[ch] = y;
+            eqFrame[ch] = y;
             samples[ch][i] = amount >= 1.0f ? y : (amount <= 0.0f ? x : x + (y - x) * amount);
         }
 
         cleanInputMono[(size_t) i] = monoMix (clean, c);
-        eqInputMono[(size_t) i] = monoMix (equalised, c);
-        inputEqAmounts[(size_t) i] = amount;
+        eqInputMono[(size_t) i] = monoMix (eqFrame, c);
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -353,18 +358,16 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     const auto selectedMode = (int) modeValue->load();
     modeFade.setTargetValue (selectedMode == activeMode ? 1.0f : 0.0f);
 
-    outputEq.update();
     bypassSmoothed.setTargetValue (isOn (bypassValue) ? 1.0f : 0.0f);
 
     auto lastTone = -1.0f;
 
+    // Tone and auto gain per sample; the wet signal replaces the chunk's samples.
     for (int i = 0; i < numSamples; ++i)
     {
         const auto volume = volumeSmoothed.getNextValue();
         const auto mix = mixSmoothed.getNextValue();
         const auto fade = modeFade.getNextValue();
-        const auto bypass = bypassSmoothed.getNextValue();
-        const auto outputLevel = outputEq.nextLevel();
         const auto autoGainAmount = autoGainSmoothed.getNextValue();
         const auto fuzz = fuzzSmoothed.getNextValue();
         const auto tone = toneSmoothed.getNextValue();
@@ -382,6 +385,7 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         {
             wet[ch] = toneControl.processSample (ch, samples[ch][i]);
             dry[ch] = dryBuffer.getSample (ch, i);
+            samples[ch][i] = wet[ch];
         }
 
         AutoGain::SampleInput analysis;
@@ -402,18 +406,31 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         analysis.enabled = autoGainOn;
         const auto levelling = autoGain.processSample (analysis);
 
-        const auto wetGain = fade * (volume * levelling.gain * mix);
-        const auto mixFactor = 1.0f + levelling.mixCorrection * autoGainAmount;
-        const auto outputAmount = outputEq.onAmount;
+        mixAmounts[(size_t) i] = mix;
+        wetGains[(size_t) i] = fade * (volume * levelling.gain * mix);
+        mixFactors[(size_t) i] = 1.0f + levelling.mixCorrection * autoGainAmount;
+        bypassAmounts[(size_t) i] = bypassSmoothed.getNextValue();
+    }
 
-        for (int ch = 0; ch < c; ++ch)
+    // Output equaliser on the wet signal, then dry/wet mix, gate and bypass.
+    outputEq.update();
+    outputEq.processBlock (samples, equalised, c, numSamples, outputEqAmounts.data());
+
+    for (int ch = 0; ch < c; ++ch)
+    {
+        const auto* dry = dryBuffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto equalised = outputEq.process (ch, wet[ch]) * outputLevel;
-            const auto y = outputAmount >= 1.0f ? equalised
-                                                : (outputAmount > 0.0f ? wet[ch] + (equalised - wet[ch]) * outputAmount
-                                                                       : wet[ch]);
-            const auto out = ((1.0f - mix) * dry[ch] + wetGain * y) * mixFactor * gateGains[(size_t) i];
-            samples[ch][i] = out + (dry[ch] - out) * bypass;
+            const auto wet = samples[ch][i];
+            const auto outputAmount = outputEqAmounts[(size_t) i];
+            const auto y = outputAmount >= 1.0f ? equalised[ch][i]
+                                                : (outputAmount > 0.0f ? wet + (equalised[ch][i] - wet) * outputAmount
+                                                                       : wet);
+            const auto mix = mixAmounts[(size_t) i];
+            const auto out = ((1.0f - mix) * dry[i] + wetGains[(size_t) i] * y) * mixFactors[(size_t) i]
+                             * gateGains[(size_t) i];
+            samples[ch][i] = out + (dry[i] - out) * bypassAmounts[(size_t) i];
         }
     }
 

@@ -103,6 +103,12 @@ private:
     std::vector<float> inputEqAmounts;
     std::vector<float> fuzzInputMono;
     std::vector<float> gateGains;
+    juce::AudioBuffer<float> equalisedBuffer; // an equaliser's output before its on/off crossfade
+    std::vector<float> outputEqAmounts;
+    std::vector<float> mixAmounts;          // per sample of a chunk, for the final mix
+    std::vector<float> wetGains;
+    std::vector<float> mixFactors;
+    std::vector<float> bypassAmounts;
     float inputEqParamCache[8] {};
     std::vector<float> driveGains;          // drive gain per oversampled sample of a chunk
     bool referenceArithmetic = false;

@@ -497,3 +497,92 @@ TEST (ThreeBandEq, EndToEndJumpsStaySmooth)
         EXPECT_NEAR (peak (2), amplitude * magnitude (low, c.sineHz, fs), 0.01 * amplitude * magnitude (low, c.sineHz, fs));
     }
 }
+
+// processBlock() takes a cheaper path while nothing glides and keeps the
+// history a later glide starts from only over the last two frames of a chunk.
+// Chunk by chunk it must give exactly what the frame-by-frame pattern gives,
+// through settled stretches, glides started from that history (after chunks of
+// one, two and three frames too), the on/off crossfade and level changes.
+TEST (ThreeBandEq, BlockProcessingMatchesFrameByFrame)
+{
+    constexpr double fs = 48000.0;
+    const int chunkSizes[] { 1, 2, 3, 5, 64, 512, 480, 2, 1, 300 };
+
+    struct Change
+    {
+        double seconds;
+        const char* suffix;
+        float value;
+    };
+
+    // Each change takes effect at the first chunk starting at or after its time.
+    const Change changes[] {
+        { 0.10, "MidFreq", 4000.0f }, { 0.10, "LowGain", -8.0f }, { 0.104, "MidQ", 3.0f },
+        { 0.40, "EqOn", 0.0f },       { 0.70, "EqOn", 1.0f },     { 0.70, "Level", -6.0f },
+        { 1.00, "HighFreq", 9000.0f }, { 1.30, "HighGain", -12.0f },
+    };
+
+    const auto left = sines ((int) (1.6 * fs), fs, { { 110.0, 0.5 }, { 3300.0, 0.2 } });
+    const auto right = sines ((int) (1.6 * fs), fs, { { 230.0, 0.4 }, { 7000.0, 0.3 } });
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channel(s)");
+        FuzzBoxProcessor processor;
+        ThreeBandEq frameByFrame, block;
+        frameByFrame.attach (processor.apvts, "out");
+        block.attach (processor.apvts, "out");
+
+        const auto set = [&] (const char* suffix, float value)
+        {
+            processor.apvts.getRawParameterValue (juce::String ("out") + suffix)->store (value);
+        };
+
+        set ("LowGain", 6.0f);
+        set ("MidGain", -9.0f);
+        set ("HighGain", 4.0f);
+        frameByFrame.prepare (fs);
+        block.prepare (fs);
+
+        const auto longest = (size_t) *std::max_element (std::begin (chunkSizes), std::end (chunkSizes));
+        std::vector<float> outLeft (longest), outRight (longest), amounts (longest);
+        int settledChunks = 0, glidingChunks = 0;
+        size_t nextChange = 0;
+
+        for (size_t start = 0, chunk = 0; start < left.size(); ++chunk)
+        {
+            const auto n = (int) std::min ((size_t) chunkSizes[chunk % std::size (chunkSizes)], left.size() - start);
+
+            while (nextChange < std::size (changes) && changes[nextChange].seconds * fs <= (double) start)
+            {
+                set (changes[nextChange].suffix, changes[nextChange].value);
+                ++nextChange;
+            }
+
+            frameByFrame.update();
+            block.update();
+            (block.isGliding() ? glidingChunks : settledChunks) += 1;
+
+            const float* in[2] { left.data() + start, right.data() + start };
+            float* out[2] { outLeft.data(), outRight.data() };
+            block.processBlock (in, out, channels, n, amounts.data());
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float level = frameByFrame.nextLevel();
+
+                for (int ch = 0; ch < channels; ++ch)
+                    ASSERT_EQ (out[ch][i], frameByFrame.process (ch, in[ch][i]) * level)
+                        << "channel " << ch << ", sample " << start + (size_t) i;
+
+                ASSERT_EQ (amounts[(size_t) i], frameByFrame.onAmount) << "sample " << start + (size_t) i;
+            }
+
+            start += (size_t) n;
+        }
+
+        EXPECT_EQ (nextChange, std::size (changes));
+        EXPECT_GT (settledChunks, 100);
+        EXPECT_GT (glidingChunks, 100);
+    }
+}
