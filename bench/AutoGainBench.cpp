@@ -3,6 +3,7 @@
 // the same kind of signal, so that its share of the chain can be read off.
 // "realtime" is seconds of audio processed per CPU second.
 
+#include "BenchProcessing.h"
 #include "dsp/AutoGain.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -45,14 +46,7 @@ namespace
 
     void setParameter (FuzzBoxProcessor& processor, const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void setRealtimeCounter (benchmark::State& state)
-    {
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                         benchmark::Counter::kIsRate);
+        BenchProcessing::setParameter (processor.apvts, id, value);
     }
 
     void chainWithAutoGain (benchmark::State& state)
@@ -67,21 +61,8 @@ namespace
         processor.prepareToPlay (sampleRate, blockSize);
 
         const auto input = makeInput();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, position, blockSize);
-
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            position = position + 2 * blockSize > input.getNumSamples() ? 0 : position + blockSize;
-        }
-
-        setRealtimeCounter (state);
+        BenchProcessing::streamBlocks (state, processor, input, blockSize);
+        BenchProcessing::setRealtimeCounter (state, blockSize, sampleRate);
         state.SetLabel (Parameters::modeNames()[type].toStdString());
     }
 
@@ -128,7 +109,7 @@ namespace
             position = position + 2 * blockSize > input.getNumSamples() ? 0 : position + blockSize;
         }
 
-        setRealtimeCounter (state);
+        BenchProcessing::setRealtimeCounter (state, blockSize, sampleRate);
     }
 }
 

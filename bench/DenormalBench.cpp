@@ -5,6 +5,7 @@
 // Stereo, 512-sample blocks, 48 kHz, each fuzz type; "realtime" is seconds of audio
 // processed per CPU second.
 
+#include "BenchProcessing.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
@@ -22,8 +23,7 @@ namespace
 
     void setParameter (FuzzBoxProcessor& processor, const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        BenchProcessing::setParameter (processor.apvts, id, value);
     }
 
     // Gate off and both equalisers boosting, so that nothing cuts the tails short.
@@ -52,41 +52,47 @@ namespace
         }
     }
 
-    void finish (benchmark::State& state, int type)
+    // One processor of the given type, prepared, with a block to run through it.
+    struct Rig
     {
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                         benchmark::Counter::kIsRate);
-        state.SetLabel (Parameters::modeNames()[type].toStdString());
-    }
+        explicit Rig (int typeToUse) : type (typeToUse) { prepare (processor, type); }
 
-    void loudInput (benchmark::State& state)
-    {
-        const auto type = (int) state.range (0);
-        FuzzBoxProcessor processor;
-        prepare (processor, type);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (3);
-        int phase = 0;
-
-        for (auto _ : state)
+        void process()
         {
-            fillLoud (block, random, phase);
             processor.processBlock (block, midi);
             benchmark::DoNotOptimize (block.getReadPointer (0));
         }
-        finish (state, type);
+
+        void finish (benchmark::State& state) const
+        {
+            BenchProcessing::setRealtimeCounter (state, blockSize, sampleRate);
+            state.SetLabel (Parameters::modeNames()[type].toStdString());
+        }
+
+        int type;
+        FuzzBoxProcessor processor;
+        juce::AudioBuffer<float> block { 2, blockSize };
+        juce::MidiBuffer midi;
+        juce::Random random { 3 };
+        int phase = 0;
+    };
+
+    void loudInput (benchmark::State& state)
+    {
+        Rig rig ((int) state.range (0));
+
+        for (auto _ : state)
+        {
+            fillLoud (rig.block, rig.random, rig.phase);
+            rig.process();
+        }
+
+        rig.finish (state);
     }
 
     void silenceAfterLoudInput (benchmark::State& state)
     {
-        const auto type = (int) state.range (0);
-        FuzzBoxProcessor processor;
-        prepare (processor, type);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (3);
-        int phase = 0;
+        Rig rig ((int) state.range (0));
         int silentLeft = 0;
 
         for (auto _ : state)
@@ -96,37 +102,33 @@ namespace
                 state.PauseTiming();
                 for (int b = 0; b < loudBlocks; ++b)
                 {
-                    fillLoud (block, random, phase);
-                    processor.processBlock (block, midi);
+                    fillLoud (rig.block, rig.random, rig.phase);
+                    rig.process();
                 }
                 silentLeft = silentBlocks;
                 state.ResumeTiming();
             }
 
-            block.clear();
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
+            rig.block.clear();
+            rig.process();
             --silentLeft;
         }
-        finish (state, type);
+
+        rig.finish (state);
     }
 
     // Silence from the start, with no tails to decay: what silence itself costs.
     void silenceOnly (benchmark::State& state)
     {
-        const auto type = (int) state.range (0);
-        FuzzBoxProcessor processor;
-        prepare (processor, type);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
+        Rig rig ((int) state.range (0));
 
         for (auto _ : state)
         {
-            block.clear();
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
+            rig.block.clear();
+            rig.process();
         }
-        finish (state, type);
+
+        rig.finish (state);
     }
 }
 

@@ -3,6 +3,7 @@
 // seconds of audio processed per CPU second; compare the idle figure with the
 // whole chain's processBlock benchmark at the same rate.
 
+#include "BenchProcessing.h"
 #include "dsp/ThreeBandEq.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -100,8 +101,7 @@ namespace
         if (! allGliding)
             state.SkipWithError ("the bands were not in the state this benchmark measures");
 
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                         benchmark::Counter::kIsRate);
+        BenchProcessing::setRealtimeCounter (state, blockSize, rate);
     }
 
     void equalisersIdle (benchmark::State& state) { equalisers (state, false); }

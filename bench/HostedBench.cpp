@@ -4,6 +4,7 @@
 // 96 kHz. "realtime" is seconds of audio processed per CPU second, the same figure
 // as fullChainStereo in velmorant_chain_bench but through the host interface.
 
+#include "BenchProcessing.h"
 #include "BenchSignals.h"
 #include "host/HostedPlugin.h"
 
@@ -56,28 +57,9 @@ namespace
         plugin->prepareToPlay (rate, blockSize);
 
         const auto input = BenchSignals::chord (rate);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, position, blockSize);
-
-            plugin->processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-
-            position += blockSize;
-
-            if (position + blockSize > input.getNumSamples())
-                position = 0;
-        }
-
+        BenchProcessing::streamBlocks (state, *plugin, input, blockSize);
         plugin->releaseResources();
-
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                         benchmark::Counter::kIsRate);
+        BenchProcessing::setRealtimeCounter (state, blockSize, rate);
         state.SetLabel (type == 0 ? "Germanium" : (type == 1 ? "Silicon" : "Tube"));
     }
 }

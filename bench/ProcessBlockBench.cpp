@@ -4,6 +4,7 @@
 // the gate and the mix set; fullChainStereo also switches on both equalisers
 // (every band boosted or cut) and the auto gain: everything the plug-in can run.
 
+#include "BenchProcessing.h"
 #include "BenchSignals.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -19,8 +20,7 @@ namespace
 
     void setParameter (FuzzBoxProcessor& processor, const char* id, float value)
     {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        BenchProcessing::setParameter (processor.apvts, id, value);
     }
 
     void run (benchmark::State& state, bool everything)
@@ -52,26 +52,8 @@ namespace
         processor.prepareToPlay (rate, blockSize);
 
         const auto input = BenchSignals::chord (rate);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int position = 0;
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, input, ch, position, blockSize);
-
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-
-            position += blockSize;
-
-            if (position + blockSize > input.getNumSamples())
-                position = 0;
-        }
-
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                         benchmark::Counter::kIsRate);
+        BenchProcessing::streamBlocks (state, processor, input, blockSize);
+        BenchProcessing::setRealtimeCounter (state, blockSize, rate);
         state.SetLabel (Parameters::modeNames()[type].toStdString());
     }
 

@@ -2,6 +2,7 @@
 
 #include "GuiConstants.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateIO.h"
 
 #include <cmath>
 
@@ -14,10 +15,17 @@ namespace
     constexpr float widthTolerance = 0.004f;
     constexpr int heightChangeThreshold = 2;
 
+    // The remembered scale, read as a number and limited to the editor's range; 1 when
+    // it is not a finite number or is text JUCE's number reader cannot take safely.
     float storedScale (const juce::var& stored)
     {
-        const auto value = (float) (double) stored;
-        return std::isfinite (value) ? value : 1.0f;
+        if (stored.isString() && StateIO::hasOverlongExponent (stored.toString()))
+            return 1.0f;
+
+        const auto value = (double) stored;
+        return std::isfinite (value)
+                   ? (float) juce::jlimit ((double) FuzzBoxEditor::minScale, (double) FuzzBoxEditor::maxScale, value)
+                   : 1.0f;
     }
 }
 
@@ -30,7 +38,7 @@ FuzzBoxEditor::FuzzBoxEditor (FuzzBoxProcessor& processorToUse)
     addAndMakeVisible (view);
 
     auto& state = processor.apvts.state;
-    scale = juce::jlimit (minScale, maxScale, storedScale (state.getProperty (uiScaleProperty, 1.0)));
+    scale = storedScale (state.getProperty (uiScaleProperty, 1.0));
     state.setProperty (uiScaleProperty, (double) scale, nullptr);
 
     setResizable (true, true);

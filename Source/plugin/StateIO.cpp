@@ -95,10 +95,13 @@ bool isFiniteNumber (const juce::var& value)
     if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789"))
         return false;
 
-    // No float needs more than three exponent digits; JUCE's number reader keeps the
-    // exponent in an int, which a long run of digits would overflow.
+    return ! hasOverlongExponent (text) && std::isfinite (text.getDoubleValue());
+}
+
+bool hasOverlongExponent (const juce::String& text)
+{
     const auto exponent = text.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-0");
-    return exponent.length() <= 4 && std::isfinite (text.getDoubleValue());
+    return exponent.length() > 4;
 }
 
 void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)

@@ -11,6 +11,10 @@ namespace StateIO
     // Applies a saved block; returns false, changing nothing, when the block is not valid.
     bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 
+    // True when text holds an exponent of more digits than any float needs. JUCE's
+    // number reader keeps the exponent in an int, which such a run would overflow.
+    bool hasOverlongExponent (const juce::String& text);
+
     // True when a stored "value" is text (or a number) that reads fully as a finite number.
     bool isFiniteNumber (const juce::var& value);
 }

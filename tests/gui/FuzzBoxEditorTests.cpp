@@ -56,7 +56,8 @@ TEST_F (FuzzBoxEditorTest, StoredScaleIsRestoredAndLimited)
     };
 
     for (const auto& c : { Case { 1.5, 1.5 }, Case { 3.0, 2.0 }, Case { 0.2, 0.6 }, Case { "1.25", 1.25 },
-                           Case { "not a number", 0.6 }, Case { std::numeric_limits<double>::quiet_NaN(), 1.0 } })
+                           Case { "not a number", 0.6 }, Case { std::numeric_limits<double>::quiet_NaN(), 1.0 },
+                           Case { 1.0e300, 2.0 }, Case { "1e99999999999", 1.0 }, Case { "-1e-99999999999", 1.0 } })
     {
         SCOPED_TRACE (c.stored.toString());
         storeScale (c.stored);

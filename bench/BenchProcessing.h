@@ -1,0 +1,46 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What the processor benchmarks share: setting a parameter by its real value,
+// streaming an input through a processor in host-sized blocks, and the
+// "realtime" counter (seconds of audio processed per CPU second).
+namespace BenchProcessing
+{
+    inline void setParameter (juce::AudioProcessorValueTreeState& parameters, const char* id, float value)
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    inline void setRealtimeCounter (benchmark::State& state, int blockSize, double sampleRate)
+    {
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                         benchmark::Counter::kIsRate);
+    }
+
+    // The benchmark loop: one stereo block of the input per iteration, from its
+    // start again once the next block would run past its end.
+    inline void streamBlocks (benchmark::State& state, juce::AudioProcessor& processor,
+                              const juce::AudioBuffer<float>& input, int blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, position, blockSize);
+
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+
+            position += blockSize;
+
+            if (position + blockSize > input.getNumSamples())
+                position = 0;
+        }
+    }
+}
