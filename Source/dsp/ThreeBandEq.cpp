@@ -143,6 +143,9 @@ void ThreeBandEq::processBlock (const float* const* in, float* const* out, int c
         // frame-by-frame loop below processes.
         const int settled = std::max (0, numSamples - 2);
 
+        for (int band = 0; band < numBands; ++band)
+            jassert (! isBandGliding (band));
+
         if (channels == 2)
         {
             processSettledStereo (in, out, settled);
