@@ -1,6 +1,7 @@
 # The plug-in's own sources, one list per area. Keep each list sorted.
 
 set(VELMORANT_PLUGIN_SOURCES
+    Source/plugin/FiniteParameterValue.h
     Source/plugin/Parameters.cpp
     Source/plugin/Parameters.h
     Source/plugin/ParameterFormats.cpp

@@ -13,8 +13,9 @@ void ThreeBandEq::attach (juce::AudioProcessorValueTreeState& state, const juce:
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        parameters[slot] = state.getRawParameterValue (prefix + suffixes[slot]);
-        jassert (parameters[slot] != nullptr);
+        auto* value = state.getRawParameterValue (prefix + suffixes[slot]);
+        jassert (value != nullptr);
+        parameters[slot] = value;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "EqBiquad.h"
 #include "EqGlide.h"
+#include "plugin/FiniteParameterValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,7 +90,7 @@ private:
     static int gainSlot (int band) noexcept { return 2 * band; }
     static int freqSlot (int band) noexcept { return 2 * band + 1; }
 
-    float read (int slot) const noexcept { return parameters[slot]->load (std::memory_order_relaxed); }
+    float read (int slot) const noexcept { return parameters[slot].load(); }
     float readSwitch() const noexcept { return read (onSlot) > 0.5f ? 100.0f : 0.0f; }
 
     void glideBand (int band) noexcept;
@@ -97,7 +98,7 @@ private:
     EqCoefficients<float> staticCoefficients (int band) const noexcept;
 
     EqBiquad biquads[numBands][numChannels];
-    std::atomic<float>* parameters[numSlots] {};
+    FiniteParameterValue parameters[numSlots];
     float levelGain = 1.0f;
     double sampleRate = 44100.0;
 };

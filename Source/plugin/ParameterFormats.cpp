@@ -34,6 +34,14 @@ namespace
 
 float leadingNumber (const juce::String& text)
 {
+    // JUCE reads the words "nan" and "inf" (after a sign) as numbers. Here they are text
+    // without a number, like any other word.
+    const auto start = text.trimStart();
+    const auto unsignedStart = start.startsWithChar ('+') || start.startsWithChar ('-') ? start.substring (1) : start;
+
+    if (unsignedStart.startsWithIgnoreCase ("nan") || unsignedStart.startsWithIgnoreCase ("inf"))
+        return 0.0f;
+
     return (float) text.getDoubleValue();
 }
 
@@ -145,7 +153,8 @@ float qFromNormalised (float proportion)
 
 float qToNormalised (float q)
 {
-    const float x = q < qMin ? qMin : std::min (qMax, q);
+    // Limited by comparisons that NaN fails, so that it stays NaN rather than reading as 4.0.
+    const float x = q < qMin ? qMin : (q > qMax ? qMax : q);
     const float d = x < qCentre ? ln2 : ln5;
     return 0.5f - 0.5f * std::log (x / qCentre) / d;
 }

@@ -6,7 +6,8 @@
 // value-to-text and text-to-value functions that hosts and generic editors use.
 namespace ParameterFormats
 {
-    // Leading number of a text as juce::String::getDoubleValue reads it, in float.
+    // Leading number of a text as juce::String::getDoubleValue reads it, in float; the
+    // words "nan" and "inf" are not numbers, and text without a number gives 0.
     float leadingNumber (const juce::String& text);
 
     juce::String percentToText (float value);

@@ -21,9 +21,9 @@ namespace
     // Host samples beyond this magnitude are treated as garbage and silenced.
     constexpr float runawayLimit = 64.0f;
 
-    bool isOn (const std::atomic<float>* value) noexcept
+    bool isOn (const FiniteParameterValue& value) noexcept
     {
-        return value->load() > 0.5f;
+        return value.load() > 0.5f;
     }
 
     float volumeGain (float volumeDb) noexcept
@@ -47,6 +47,20 @@ namespace
             if (peak > peaks[ch].load())
                 peaks[ch].store (peak);
         }
+    }
+
+    // 4x in two half-band polyphase IIR stages, maximum quality, fractional latency.
+    std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels)
+    {
+        return std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    }
+
+    // The oversampler's delay in whole samples: the latency the host is told and the dry
+    // path's delay. It comes from the filters alone, whatever the rate or channel count.
+    int wholeSampleLatency (const juce::dsp::Oversampling<float>& oversampler) noexcept
+    {
+        return (int) std::round (oversampler.getLatencyInSamples());
     }
 
     void sanitise (juce::AudioBuffer<float>& buffer) noexcept
@@ -90,6 +104,9 @@ FuzzBoxProcessor::FuzzBoxProcessor()
 
     inputEq.attach (apvts, ParamIds::inPrefix);
     outputEq.attach (apvts, ParamIds::outPrefix);
+
+    // Hosts may ask for the latency before the first prepareToPlay.
+    setLatencySamples (wholeSampleLatency (*makeOversampler (1)));
 }
 
 FuzzBoxProcessor::~FuzzBoxProcessor() = default;
@@ -106,13 +123,11 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     numChannelsToProcess = getTotalNumOutputChannels() >= 2 ? 2 : 1;
     chunkSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
 
-    // 4x in two half-band polyphase IIR stages, maximum quality, fractional latency.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) numChannelsToProcess, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler = makeOversampler (numChannelsToProcess);
     oversampler->initProcessing ((size_t) chunkSize);
     fastOversampler.prepare (numChannelsToProcess, chunkSize);
 
-    reportedLatency = (int) std::round (oversampler->getLatencyInSamples());
+    reportedLatency = wholeSampleLatency (*oversampler);
     setLatencySamples (reportedLatency);
 
     // A whole-sample delay: the Thiran all-pass degenerates to a pure delay.

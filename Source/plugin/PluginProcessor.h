@@ -9,6 +9,7 @@
 #include "dsp/Oversampler4x.h"
 #include "dsp/ThreeBandEq.h"
 #include "dsp/ToneControl.h"
+#include "plugin/FiniteParameterValue.h"
 
 #include <atomic>
 #include <memory>
@@ -71,21 +72,22 @@ private:
     // One chunk of at most chunkSize samples and at most two channels, in place.
     void processChunk (juce::AudioBuffer<float>& chunk);
 
-    std::atomic<float>* fuzzValue = nullptr;
-    std::atomic<float>* toneValue = nullptr;
-    std::atomic<float>* gateValue = nullptr;
-    std::atomic<float>* gateReleaseValue = nullptr;
-    std::atomic<float>* gateFloorValue = nullptr;
-    std::atomic<float>* volumeValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* autoGainValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
+    // The parameter values the audio path reads, never a non-finite one.
+    FiniteParameterValue fuzzValue;
+    FiniteParameterValue toneValue;
+    FiniteParameterValue gateValue;
+    FiniteParameterValue gateReleaseValue;
+    FiniteParameterValue gateFloorValue;
+    FiniteParameterValue volumeValue;
+    FiniteParameterValue mixValue;
+    FiniteParameterValue autoGainValue;
+    FiniteParameterValue bypassValue;
     juce::RangedAudioParameter* bypassParameter = nullptr;
-    std::atomic<float>* modeValue = nullptr;
+    FiniteParameterValue modeValue;
 
     // "inLowGain", "inLowFreq", "inMidGain", "inMidFreq", "inHighGain", "inHighFreq", "inLevel", "inMidQ".
-    std::atomic<float>* inputEqValues[8] {};
-    std::atomic<float>* inputEqOnValue = nullptr;
+    FiniteParameterValue inputEqValues[8];
+    FiniteParameterValue inputEqOnValue;
 
     // Block driver.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;

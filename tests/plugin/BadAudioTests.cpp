@@ -1,7 +1,8 @@
 // Abuse of the audio path, as careless hosts and broken sources deliver it: NaN, infinities,
 // denormals and huge values in the input, extreme settings, sample rates from 22.05 kHz to
 // 384 kHz, host blocks of 1 to 8192 samples that change on every call, and repeated
-// preparation with new rates and block sizes on the same instance.
+// preparation with new rates and block sizes on the same instance; parameter values that
+// are not numbers.
 
 #include "support/ChainHarness.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -187,6 +189,110 @@ TEST (BadAudio, AutomationOnEveryBlockAtEveryRate)
         }
         EXPECT_TRUE (seen.allFinite) << rate;
         EXPECT_LE (seen.largest, outputBound) << rate;
+    }
+}
+
+// A value that is not a number, as a host may hand it to a parameter, and what it must
+// amount to: NaN nothing at all, an infinity the end of the range it points to (JUCE
+// limits it there).
+struct NonFinite
+{
+    const char* name;
+    float value;
+    std::optional<float> meaning;
+};
+
+// Every stage has work to do: tone bursts open and close the gate onto its floor, both
+// equalisers are on and shaped, the fuzz is Silicon and the mix blends in some dry.
+void engageEverything (ChainHarness& h)
+{
+    const Setting settings[] = {
+        { "fuzz", 0.6f }, { "tone", 0.4f }, { "gate", -40.0f }, { "gateRelease", 60.0f }, { "gateFloor", -30.0f },
+        { "volume", -3.0f }, { "mix", 0.8f }, { "mode", 1.0f }, { "inLowGain", 4.0f }, { "inMidGain", -6.0f },
+        { "inMidQ", 2.0f }, { "inHighGain", 3.0f }, { "inLevel", -2.0f }, { "outLowGain", -3.0f }, { "outMidGain", 5.0f },
+        { "outMidQ", 0.6f }, { "outHighGain", -4.0f }, { "outLevel", 1.0f },
+    };
+
+    for (const auto& s : settings)
+        h.set (s.id, s.value);
+}
+
+// 40 ms of a 220 Hz tone at -10 dBFS, then 40 ms at -80 dBFS, over and over.
+juce::AudioBuffer<float> toneBursts (int numSamples, double rate)
+{
+    auto buffer = TestSignals::sine (2, numSamples, rate, 220.0, 0.3f);
+    const auto burst = (int) (0.04 * rate);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            if ((i / burst) % 2 == 1)
+                buffer.setSample (ch, i, buffer.getSample (ch, i) * 0.0003f);
+
+    return buffer;
+}
+
+// Each parameter in turn gets NaN, +inf or -inf through the host interface, stands on it
+// (across a new prepareToPlay as well), then gets a good value. A second instance gets
+// what the value must amount to instead. Both must give the same audio, sample for sample,
+// all along: nothing non-finite reaches the audio, and nothing of it remains.
+TEST (BadParameterValues, NeverReachTheAudioAndLeaveNothingBehind)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 240;
+    constexpr float goodValue = 0.37f; // normalised
+    const NonFinite nonFinites[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN(), std::nullopt },
+        { "+inf", std::numeric_limits<float>::infinity(), 1.0f },
+        { "-inf", -std::numeric_limits<float>::infinity(), 0.0f },
+    };
+    const auto before = toneBursts (2400, rate);
+    const auto standing = toneBursts (2400, rate);
+    const auto after = toneBursts (4800, rate);
+
+    const auto numParameters = ChainHarness().processor.getParameters().size();
+    ASSERT_EQ (numParameters, 28);
+
+    for (int index = 0; index < numParameters; ++index)
+    {
+        for (const auto& bad : nonFinites)
+        {
+            ChainHarness poked, reference;
+            auto& pokedParameter = *poked.processor.getParameters()[index];
+            auto& referenceParameter = *reference.processor.getParameters()[index];
+            SCOPED_TRACE (testing::Message() << pokedParameter.getName (100) << " given " << bad.name);
+
+            for (auto* h : { &poked, &reference })
+            {
+                engageEverything (*h);
+                h->prepare (rate, blockSize);
+            }
+
+            const auto same = [&] (const juce::AudioBuffer<float>& input, const char* stretch)
+            {
+                EXPECT_EQ (TestSignals::maxDifference (poked.render (input, blockSize), reference.render (input, blockSize)), 0.0f)
+                    << stretch;
+            };
+
+            same (before, "before");
+
+            // JUCE's choice parameter itself takes NaN as its first item: a choice like any other.
+            auto meaning = bad.meaning;
+            if (std::isnan (bad.value) && dynamic_cast<juce::AudioParameterChoice*> (&pokedParameter) != nullptr)
+                meaning = 0.0f;
+
+            pokedParameter.setValueNotifyingHost (bad.value);
+            if (meaning)
+                referenceParameter.setValueNotifyingHost (*meaning);
+
+            same (standing, "while the value stands");
+            poked.prepare (rate, blockSize);
+            reference.prepare (rate, blockSize);
+            same (standing, "while the value stands, prepared again");
+
+            pokedParameter.setValueNotifyingHost (goodValue);
+            referenceParameter.setValueNotifyingHost (goodValue);
+            same (after, "after a good value");
+        }
     }
 }
 }

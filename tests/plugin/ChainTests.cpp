@@ -70,14 +70,16 @@ TEST (Chain, ProcessBlockBeforePrepareLeavesTheBufferAlone)
     EXPECT_EQ (TestSignals::maxDifference (buffer, expected), 0.0f);
 }
 
-TEST (Chain, ReportsTheOversamplerLatency)
+TEST (Chain, ReportsTheOversamplerLatencyFromConstructionOn)
 {
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    ChainHarness harness;
+    EXPECT_EQ (harness.processor.getLatencySamples(), expectedLatency (2)) << "before any prepareToPlay";
+    EXPECT_GT (harness.processor.getLatencySamples(), 0);
+
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        ChainHarness harness;
         harness.prepare (rate, 512);
         EXPECT_EQ (harness.processor.getLatencySamples(), expectedLatency (2)) << rate;
-        EXPECT_GT (harness.processor.getLatencySamples(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/ParameterFormats.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -204,6 +205,59 @@ TEST_F (TextToValue, EveryFormatIncludingSnappingAndClamping)
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueFor (c.id, juce::String::fromUTF8 (c.text)), c.value, 1.0e-4f) << c.id << " '" << c.text << "'";
+}
+
+// The words "nan" and "inf", in any case and after a sign, are no numbers: like any word
+// they read as 0, except where a format gives them a meaning (the floor's "-inf" is its
+// lowest value). A number in front of such a word still reads.
+TEST (FormatFunctions, NanAndInfAreWordsNotNumbers)
+{
+    using namespace ParameterFormats;
+
+    struct WordCase
+    {
+        float (*fromText) (const juce::String&);
+        const char* text;
+        float value;
+    };
+
+    const WordCase cases[] = {
+        { percentFromText, "nan", 0.0f }, { percentFromText, " -NaN %", 0.0f }, { percentFromText, "+inf", 0.0f },
+        { signedDbFromText, "inf dB", 0.0f }, { signedDbFromText, "-Infinity", 0.0f },
+        { frequencyFromText, "nan kHz", 0.0f }, { frequencyFromText, "INF", 0.0f },
+        { gateThresholdFromText, "nan", 0.0f }, { gateThresholdFromText, "-inf dB", 0.0f },
+        { qFromText, "NAN", 0.0f }, { qFromText, "inf", 0.0f },
+        { releaseFromText, "nan ms", 0.0f }, { releaseFromText, "inf s", 0.0f },
+        { floorFromText, "nan", 0.0f }, { floorFromText, "-inf", -60.0f }, { floorFromText, "+INF dB", -60.0f },
+        { floorFromText, "-infinity", -60.0f },
+        { percentFromText, "25 nan", 0.25f }, { signedDbFromText, "-3.5inf", -3.5f }, { frequencyFromText, "2.5k NaN", 2500.0f },
+        { qFromText, "1,5 inf", 1.5f }, { percentFromText, "n", 0.0f }, { percentFromText, "  in", 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.fromText (c.text), c.value) << "'" << c.text << "'";
+}
+
+// Through the host's text entry, for every parameter: "nan" and "inf" read as any other
+// word would, never as a value that is not a number.
+TEST_F (TextToValue, NanAndInfReadAsWordsForEveryParameter)
+{
+    const auto lowestFloorText = juce::String::fromUTF8 ("-\xe2\x88\x9e");
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+
+        for (const juce::String text : { "nan", "-NaN", "inf", "-inf", "Infinity" })
+        {
+            const auto normalised = ranged->getValueForText (text);
+            const auto floorWord = ranged->paramID == ParamIds::gateFloor && text.containsIgnoreCase ("inf");
+            EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << ranged->paramID << " '" << text << "'";
+            EXPECT_EQ (normalised, ranged->getValueForText (floorWord ? lowestFloorText : "word"))
+                << ranged->paramID << " '" << text << "'";
+        }
+    }
 }
 
 struct QCase

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace
@@ -214,5 +216,104 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
 
     for (auto* param : processor.getParameters())
         EXPECT_TRUE (std::isfinite (param->getValue()));
+}
+
+// The name="value" pairs written in one element's start tag.
+std::map<std::string, std::string> writtenAttributes (const std::string& element)
+{
+    static const std::regex attribute (R"re(([A-Za-z]+)="([^"]*)")re");
+    std::map<std::string, std::string> attributes;
+
+    for (auto it = std::sregex_iterator (element.begin(), element.end(), attribute); it != std::sregex_iterator(); ++it)
+        attributes[(*it)[1]] = (*it)[2];
+
+    return attributes;
+}
+
+// Parameter values ("id" to "value") and root attributes as a fixture's text spells them,
+// read with plain pattern matching rather than the plug-in's XML reader.
+struct WrittenState
+{
+    std::map<std::string, double> values;
+    std::map<std::string, std::string> rootAttributes;
+
+    explicit WrittenState (const juce::MemoryBlock& block)
+    {
+        const std::string text (static_cast<const char*> (block.getData()), block.getSize());
+        static const std::regex param (R"re(<PARAM id="([A-Za-z]+)" value="([^"]*)"/>)re");
+        static const std::regex root (R"re(<PARAMS([^>]*)>)re");
+
+        for (auto it = std::sregex_iterator (text.begin(), text.end(), param); it != std::sregex_iterator(); ++it)
+            values[(*it)[1]] = std::stod ((*it)[2]);
+
+        std::smatch match;
+        if (std::regex_search (text, match, root))
+            rootAttributes = writtenAttributes (match[1]);
+    }
+};
+
+struct SavedStateFixture
+{
+    const char* file;
+    size_t numParameters;    // how many the file holds: older versions had fewer
+    size_t numRootAttributes; // the editor's properties
+};
+
+// Saved states kept from earlier versions and sessions: each restores exactly the values
+// written in it. Parameters it does not mention keep the values they had, and the editor
+// properties are what it says, absent where it says nothing.
+TEST (StateBlock, SavedFixturesRestoreTheValuesWrittenInThem)
+{
+    const SavedStateFixture fixtures[] = {
+        { "state/default.state", 28, 0 },
+        { "state/every-setting.state", 28, 0 },
+        { "state/editor-properties.state", 28, 3 },
+        { "state/older-version.state", 22, 0 },
+    };
+
+    for (const auto& f : fixtures)
+    {
+        SCOPED_TRACE (f.file);
+        const auto block = fixture (f.file);
+        const WrittenState written (block);
+        ASSERT_EQ (written.values.size(), f.numParameters);
+        ASSERT_EQ (written.rootAttributes.size(), f.numRootAttributes);
+
+        // Everything away from its default, and editor properties the file may not have.
+        FuzzBoxProcessor processor;
+        setEverything (processor);
+        processor.apvts.state.setProperty ("uiScale", 1.8, nullptr);
+        processor.apvts.state.setProperty ("inputEqOpen", false, nullptr);
+        processor.apvts.state.setProperty ("outputEqOpen", true, nullptr);
+        std::map<std::string, float> before;
+        for (auto* param : processor.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->paramID.toStdString();
+            before[id] = value (processor, id.c_str());
+        }
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (const auto& [id, previous] : before)
+        {
+            const auto restored = value (processor, id.c_str());
+            const auto entry = written.values.find (id);
+
+            if (entry == written.values.end())
+                EXPECT_EQ (restored, previous) << id << " is not in the file and keeps its value";
+            else
+                EXPECT_NEAR (restored, entry->second, 1.0e-5 * std::max (1.0, std::abs (entry->second))) << id;
+        }
+
+        for (const char* property : { "uiScale", "inputEqOpen", "outputEqOpen" })
+        {
+            const auto entry = written.rootAttributes.find (property);
+
+            if (entry == written.rootAttributes.end())
+                EXPECT_FALSE (processor.apvts.state.hasProperty (property)) << property;
+            else
+                EXPECT_EQ (processor.apvts.state.getProperty (property).toString().toStdString(), entry->second) << property;
+        }
+    }
 }
 }
