@@ -162,6 +162,13 @@ TEST_F (EditorTextTest, EveryTextIsInTheEditorsFaceWhichHasAProperDescent)
         EXPECT_GT (font.getDescent(), 0.2f * font.getHeight());
     }
 
+    // Typing a value.
+    v.fuzzKnob.valueBox.showEditor();
+    auto* textEditor = v.fuzzKnob.valueBox.getCurrentTextEditor();
+    ASSERT_NE (textEditor, nullptr);
+    EXPECT_EQ (textEditor->getFont().getTypefacePtr(), typeface->embedded);
+    v.fuzzKnob.valueBox.hideEditor (true);
+
     // Painted texts and tooltips carry the face too.
     for (juce::Component* c : { (juce::Component*) &v.modeSwitch, (juce::Component*) &v.bypassButton,
                                 (juce::Component*) &v.resetButton, (juce::Component*) &v.inputMeter,
@@ -355,10 +362,14 @@ TEST_F (EditorTextTest, EveryTextIsVerticallyCentredInItsBox)
     // The panel's title and subtitle: 28 and 18 high under an 8 margin.
     for (const auto& glyph : glyphsPaintedBy (v.inputEqPanel))
     {
-        if (glyph.font.getHeight() == 21.0f) // title
-            EXPECT_NEAR (drawnCapCentre (glyph), 8.0f + 14.0f, 0.5f);
+        if (glyph.font.getHeight() == 21.0f)
+        {
+            EXPECT_NEAR (drawnCapCentre (glyph), 8.0f + 14.0f, 0.5f) << "title";
+        }
         else if (glyph.font.getHeight() == 15.0f)
-            EXPECT_NEAR (drawnCapCentre (glyph), 8.0f + 28.0f + 9.0f, 0.5f);
+        {
+            EXPECT_NEAR (drawnCapCentre (glyph), 8.0f + 28.0f + 9.0f, 0.5f) << "subtitle";
+        }
     }
 }
 

@@ -164,6 +164,14 @@ void knobs (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& loo
         gallery.shoot (stand, shot.name);
     }
 
+    {
+        KnobStand typing (processor, lookAndFeel, "gate", "GATE", ValueBox::Unit::GateThreshold);
+        typing.knob.valueBox.showEditor();
+        if (auto* editor = typing.knob.valueBox.getCurrentTextEditor())
+            editor->insertTextAtCaret ("-42 dB");
+        gallery.shoot (typing, "knob-gate-typing");
+    }
+
     KnobStand wide (processor, lookAndFeel, "mix", "MIX", ValueBox::Unit::Percent);
     wide.knob.slider.setBounds (0, 0, 152, 100);
     gallery.shoot (wide, "knob-mix-non-square");
