@@ -42,6 +42,10 @@ juce_add_binary_data(VelmorantFuzzBinaryData
     NAMESPACE BinaryData
     SOURCES ${VELMORANT_RESOURCES})
 target_link_libraries(VelmorantFuzz PRIVATE VelmorantFuzzBinaryData)
+# JUCE 7's rule regenerates the data only when the list of files changes: make it
+# follow the files themselves, so that a rebuilt logo or face is picked up.
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VelmorantFuzzBinaryData/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS ${VELMORANT_RESOURCES})
 
 target_sources(VelmorantFuzz PRIVATE
     ${VELMORANT_PLUGIN_SOURCES}
