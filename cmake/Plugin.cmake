@@ -31,13 +31,21 @@ juce_add_plugin(VelmorantFuzz
 
 juce_generate_juce_header(VelmorantFuzz)
 
+# Embedded resources: the logo (when present) and the editor's condensed face
+# (made by scripts/make-ui-font.sh; licence in Resources/fonts/OFL.txt).
+set(VELMORANT_RESOURCES "${VELMORANT_ROOT}/Resources/fonts/VelmorantCondensedSemiBold.ttf")
 if(EXISTS "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
-    juce_add_binary_data(VelmorantFuzzBinaryData
-        HEADER_NAME BinaryData.h
-        NAMESPACE BinaryData
-        SOURCES "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
-    target_link_libraries(VelmorantFuzz PRIVATE VelmorantFuzzBinaryData)
+    list(APPEND VELMORANT_RESOURCES "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
 endif()
+juce_add_binary_data(VelmorantFuzzBinaryData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${VELMORANT_RESOURCES})
+target_link_libraries(VelmorantFuzz PRIVATE VelmorantFuzzBinaryData)
+# JUCE 7's rule regenerates the data only when the list of files changes: make it
+# follow the files themselves, so that a rebuilt logo or face is picked up.
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VelmorantFuzzBinaryData/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS ${VELMORANT_RESOURCES})
 
 target_sources(VelmorantFuzz PRIVATE
     ${VELMORANT_PLUGIN_SOURCES}

@@ -54,6 +54,8 @@ set(VELMORANT_GUI_SOURCES
     Source/gui/PillSwitch.h
     Source/gui/PluginEditor.cpp
     Source/gui/PluginEditor.h
+    Source/gui/UiTypeface.cpp
+    Source/gui/UiTypeface.h
     Source/gui/components/BypassButton.cpp
     Source/gui/components/BypassButton.h
     Source/gui/components/EqPanel.cpp

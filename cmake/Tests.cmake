@@ -84,6 +84,7 @@ add_test(NAME EmbeddedBuild.ConfiguresAsSubdirectory
             "-DVELMORANT_SOURCE_DIR=${VELMORANT_ROOT}" -DCMAKE_BUILD_TYPE=Release)
 
 velmorant_add_test(velmorant_gui_tests
+    "${VELMORANT_ROOT}/tests/gui/EditorTextTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/EqPanelTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/FuzzBoxEditorTests.cpp"
     "${VELMORANT_ROOT}/tests/gui/FuzzBoxViewTests.cpp"

@@ -4,6 +4,7 @@
 #include "PillSwitch.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -21,6 +22,43 @@ namespace
     constexpr float trailingGap = 2.0f;
     constexpr float contentHeight = 24.0f;
     constexpr float switchInset = 0.88f;
+
+    // Tooltip geometry, in pixels.
+    constexpr float tooltipFontHeight = 15.0f;
+    constexpr float tooltipMaxTextWidth = 230.0f;
+    constexpr int tooltipPaddingX = 8;
+    constexpr int tooltipPaddingY = 5;
+    constexpr int tooltipGap = 4;
+    constexpr float tooltipOutline = 1.0f;
+    constexpr int mouseMargin = 8; // kept clear around the mouse when no control is known
+
+    juce::TextLayout layoutTooltip (const juce::String& text)
+    {
+        juce::AttributedString s;
+        s.setJustification (juce::Justification::centredLeft);
+        s.append (text, uiFont (tooltipFontHeight), Palette::ink);
+
+        juce::TextLayout layout;
+        layout.createLayoutWithBalancedLineLengths (s, tooltipMaxTextWidth);
+        return layout;
+    }
+
+    // The area of the control under the mouse, in the coordinates of the component that
+    // holds the tooltip window (the screen where the tooltip is a window of its own).
+    std::optional<juce::Rectangle<int>> controlUnderMouse()
+    {
+        auto* control = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+
+        if (control == nullptr)
+            return std::nullopt;
+
+        for (auto* holder = control->getParentComponent(); holder != nullptr; holder = holder->getParentComponent())
+            for (auto* child : holder->getChildren())
+                if (dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
+                    return holder->getLocalArea (control, control->getLocalBounds());
+
+        return control->getScreenBounds();
+    }
 }
 
 CleanLookAndFeel::~CleanLookAndFeel() = default;
@@ -87,4 +125,51 @@ void CleanLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     g.drawEllipse (body.reduced (0.5f), 1.0f);
 
     g.drawLine (cx, cy, cx + k * std::sin (toAngle), cy - k * std::cos (toAngle), pointerThickness * d);
+}
+
+juce::Rectangle<int> CleanLookAndFeel::placeTooltip (juce::Point<int> size, juce::Rectangle<int> control,
+                                                     juce::Rectangle<int> area)
+{
+    const int w = size.x;
+    const int h = size.y;
+    const int x = control.getCentreX() - w / 2;
+
+    if (control.getY() - tooltipGap - h >= area.getY())
+        return juce::Rectangle<int> (x, control.getY() - tooltipGap - h, w, h).constrainedWithin (area);
+
+    if (control.getBottom() + tooltipGap + h <= area.getBottom())
+        return juce::Rectangle<int> (x, control.getBottom() + tooltipGap, w, h).constrainedWithin (area);
+
+    const int y = control.getCentreY() - h / 2;
+
+    if (control.getRight() + tooltipGap + w <= area.getRight())
+        return juce::Rectangle<int> (control.getRight() + tooltipGap, y, w, h).constrainedWithin (area);
+
+    return juce::Rectangle<int> (control.getX() - tooltipGap - w, y, w, h).constrainedWithin (area);
+}
+
+juce::Point<int> CleanLookAndFeel::tooltipSize (const juce::String& tipText)
+{
+    const auto layout = layoutTooltip (tipText);
+    return { (int) std::ceil (layout.getWidth()) + 2 * tooltipPaddingX,
+             (int) std::ceil (layout.getHeight()) + 2 * tooltipPaddingY };
+}
+
+juce::Rectangle<int> CleanLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> mousePosition,
+                                                         juce::Rectangle<int> parentArea)
+{
+    const auto control = controlUnderMouse().value_or (juce::Rectangle<int> (mousePosition, mousePosition).expanded (mouseMargin));
+    return placeTooltip (tooltipSize (tipText), control, parentArea);
+}
+
+void CleanLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (Palette::side);
+    g.fillRect (bounds);
+    g.setColour (Palette::caption);
+    g.drawRect (bounds, tooltipOutline);
+
+    layoutTooltip (text).draw (g, bounds.reduced ((float) tooltipPaddingX, (float) tooltipPaddingY));
 }

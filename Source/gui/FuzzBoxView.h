@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CleanLookAndFeel.h"
+#include "UiTypeface.h"
 #include "components/BypassButton.h"
 #include "components/EqPanel.h"
 #include "components/EqSwitch.h"
@@ -56,6 +57,8 @@ public:
 
     // The controls are public so that the editor's tests and pictures can reach them.
     FuzzBoxProcessor& processor;
+    // Keeps the editor's typeface loaded while the view exists.
+    juce::SharedResourcePointer<UiTypeface> typeface;
     CleanLookAndFeel lookAndFeel;
     LogoButton logo;
     PlainLink donateLink;

@@ -14,8 +14,6 @@ namespace Palette
     inline const juce::Colour clip { 0xFFD92D20 };       // meter bars above -3 dB, clip light, hot hold
 }
 
-// The editor's one font: every text is drawn with a font made here.
-inline juce::Font uiFont (float height)
-{
-    return juce::Font ("Avenir Next Condensed", "Demi Bold", height);
-}
+// The editor's one font: every text is drawn with a font made here, in the typeface
+// UiTypeface chooses.
+juce::Font uiFont (float height);

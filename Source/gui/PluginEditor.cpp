@@ -36,6 +36,7 @@ FuzzBoxEditor::FuzzBoxEditor (FuzzBoxProcessor& processorToUse)
 {
     setOpaque (true);
     addAndMakeVisible (view);
+    tooltipWindow.setLookAndFeel (&view.lookAndFeel);
 
     auto& state = processor.apvts.state;
     scale = storedScale (state.getProperty (uiScaleProperty, 1.0));
@@ -49,7 +50,10 @@ FuzzBoxEditor::FuzzBoxEditor (FuzzBoxProcessor& processorToUse)
     fitToView();
 }
 
-FuzzBoxEditor::~FuzzBoxEditor() = default;
+FuzzBoxEditor::~FuzzBoxEditor()
+{
+    tooltipWindow.setLookAndFeel (nullptr);
+}
 
 void FuzzBoxEditor::fitToView()
 {

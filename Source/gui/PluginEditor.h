@@ -41,8 +41,9 @@ private:
     int lastHeight = 0;
     bool fitting = false;
 
-    // Shows the tooltips the view's controls carry.
-    juce::TooltipWindow tooltipWindow { this };
+    // Shows the tooltips the view's controls carry. It lives inside the view, so it
+    // scales with it, and is drawn and placed by the view's look and feel.
+    juce::TooltipWindow tooltipWindow { &view };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FuzzBoxEditor)
 };

@@ -62,6 +62,25 @@ public:
         write (image, name);
     }
 
+    // The editor with one control's tooltip shown where the editor places it.
+    void shootTooltip (FuzzBoxEditor& window, juce::Component& control, const juce::String& name)
+    {
+        auto& view = window.view;
+        const auto tip = dynamic_cast<juce::TooltipClient&> (control).getTooltip();
+        const auto area = CleanLookAndFeel::placeTooltip (CleanLookAndFeel::tooltipSize (tip),
+                                                          view.getLocalArea (&control, control.getLocalBounds()),
+                                                          view.getLocalBounds());
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            view.paintEntireComponent (g, true);
+            g.reduceClipRegion (area);
+            g.setOrigin (area.getPosition());
+            view.lookAndFeel.drawTooltip (g, tip, area.getWidth(), area.getHeight());
+        }
+        write (image, name);
+    }
+
     bool failed = false;
 
 private:
@@ -143,6 +162,14 @@ void knobs (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& loo
         KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption, shot.unit);
         setParameter (processor, shot.paramId, shot.value);
         gallery.shoot (stand, shot.name);
+    }
+
+    {
+        KnobStand typing (processor, lookAndFeel, "gate", "GATE", ValueBox::Unit::GateThreshold);
+        typing.knob.valueBox.showEditor();
+        if (auto* editor = typing.knob.valueBox.getCurrentTextEditor())
+            editor->insertTextAtCaret ("-42 dB");
+        gallery.shoot (typing, "knob-gate-typing");
     }
 
     KnobStand wide (processor, lookAndFeel, "mix", "MIX", ValueBox::Unit::Percent);
@@ -315,6 +342,14 @@ void editor (Gallery& gallery)
 
     setParameter (processor, "bypass", 1.0f);
     gallery.shoot (window, "editor-gate-on-bypassed", 1.0f);
+
+    setParameter (processor, "bypass", 0.0f);
+    gallery.shootTooltip (window, window.view.gateKnob.slider, "editor-tooltip-gate");
+    gallery.shootTooltip (window, window.view.modeSwitch, "editor-tooltip-fuzz-type");
+    gallery.shootTooltip (window, window.view.outputMeter, "editor-tooltip-output-meter");
+    window.view.togglePanel (false);
+    gallery.shootTooltip (window, window.view.outputEqPanel.widthKnob.slider, "editor-tooltip-mid-width");
+    window.view.togglePanel (false);
 
     window.view.resetButton.onClick();
     window.view.logo.onClick();
