@@ -10,8 +10,17 @@
 #    split so that the capital height sits in the middle of the line: text centred in a
 #    box then looks centred;
 #  - the family is renamed, as a modified font should be.
-# Needs: fonts-noto-extra, python3-fonttools (both in scripts/deps.txt).
+# Needs: fonts-noto-extra, python3-fonttools (installed here if missing; the build and the
+# tests need neither, since the face this makes is committed).
 set -eu
+
+for pkg in fonts-noto-extra python3-fonttools; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+        sudo=""
+        if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+        $sudo apt-get install -y -qq --no-install-recommends "$pkg"
+    fi
+done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/Resources/fonts/VelmorantCondensedSemiBold.ttf"
