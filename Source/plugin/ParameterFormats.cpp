@@ -93,7 +93,9 @@ juce::String gateThresholdToText (float value)
 
 float gateThresholdFromText (const juce::String& text)
 {
-    if (text.trim().startsWithIgnoreCase ("off"))
+    // A threshold of minus infinity never closes the gate: that is "Off".
+    const auto trimmed = text.trim();
+    if (trimmed.startsWithIgnoreCase ("off") || trimmed.startsWithIgnoreCase ("-inf") || trimmed.startsWith (juce::String ("-") + infinity))
         return -96.0f;
     return leadingNumber (text);
 }

@@ -225,7 +225,7 @@ TEST (FormatFunctions, NanAndInfAreWordsNotNumbers)
         { percentFromText, "nan", 0.0f }, { percentFromText, " -NaN %", 0.0f }, { percentFromText, "+inf", 0.0f },
         { signedDbFromText, "inf dB", 0.0f }, { signedDbFromText, "-Infinity", 0.0f },
         { frequencyFromText, "nan kHz", 0.0f }, { frequencyFromText, "INF", 0.0f },
-        { gateThresholdFromText, "nan", 0.0f }, { gateThresholdFromText, "-inf dB", 0.0f },
+        { gateThresholdFromText, "nan", 0.0f }, { gateThresholdFromText, "-inf dB", -96.0f }, { gateThresholdFromText, "+inf", 0.0f },
         { qFromText, "NAN", 0.0f }, { qFromText, "inf", 0.0f },
         { releaseFromText, "nan ms", 0.0f }, { releaseFromText, "inf s", 0.0f },
         { floorFromText, "nan", 0.0f }, { floorFromText, "-inf", -60.0f }, { floorFromText, "+INF dB", -60.0f },
@@ -252,9 +252,12 @@ TEST_F (TextToValue, NanAndInfReadAsWordsForEveryParameter)
         for (const juce::String text : { "nan", "-NaN", "inf", "-inf", "Infinity" })
         {
             const auto normalised = ranged->getValueForText (text);
+            // Minus infinity has a meaning for two parameters: the floor's lowest value,
+            // and a gate threshold that never closes the gate.
             const auto floorWord = ranged->paramID == ParamIds::gateFloor && text.containsIgnoreCase ("inf");
+            const auto gateOff = ranged->paramID == ParamIds::gate && text == "-inf";
             EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << ranged->paramID << " '" << text << "'";
-            EXPECT_EQ (normalised, ranged->getValueForText (floorWord ? lowestFloorText : "word"))
+            EXPECT_EQ (normalised, ranged->getValueForText (floorWord ? lowestFloorText : (gateOff ? "Off" : "word")))
                 << ranged->paramID << " '" << text << "'";
         }
     }
