@@ -53,3 +53,19 @@ set_property(SOURCE "${VELMORANT_ROOT}/tests/host/HostTests.cpp" APPEND PROPERTY
 add_dependencies(velmorant_host_tests velmorant-direct-render)
 
 gtest_discover_tests(velmorant_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# A second LV2 host, not JUCE: lilv loads the built bundle, reads its Turtle and talks to it
+# with patch messages, as the LV2 hosts musicians use do.
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(velmorant_lilv_tests
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.cpp"
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.h"
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHostTests.cpp")
+target_include_directories(velmorant_lilv_tests PRIVATE "${VELMORANT_ROOT}/tests")
+target_compile_features(velmorant_lilv_tests PRIVATE cxx_std_17)
+target_compile_definitions(velmorant_lilv_tests PRIVATE
+    VELMORANT_LV2_URI="${VELMORANT_LV2_URI}"
+    "VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+target_link_libraries(velmorant_lilv_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main velmorant_warnings)
+add_dependencies(velmorant_lilv_tests VelmorantFuzz_LV2)
+gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
