@@ -210,7 +210,9 @@ TEST_F (LilvHosted, ReportsEveryValueAfterInsertAndOnRequest)
             const auto it = reports.find (property (p.id));
             ASSERT_NE (it, reports.end()) << p.id;
             EXPECT_NEAR (it->second.value, p.defaultValue, 1e-6) << p.id;
-            EXPECT_EQ (it->second.type, p.type) << p.id;
+            // Values go out as atom:Float whatever the declared type: the one numeric type
+            // every host reads.
+            EXPECT_EQ (it->second.type, LV2_ATOM__Float) << p.id;
         }
     }
 
