@@ -111,9 +111,33 @@ run_step record take "" || { echo "FAIL: no take recorded (logs in $work)"; exit
 # when the transport starts; the take is placed after that fade.
 takes=("$work/take"/interchange/*/audiofiles/*.wav)
 [ "${#takes[@]}" -eq 2 ] || { echo "expected a left and a right take, found: ${takes[*]}"; exit 1; }
-python3 "$wavtool" input 48000 "${takes[0]}" "${takes[1]}" "$work/input.wav"
-"$render" --set mode=Silicon --set fuzz=0.7 --set tone=0.6 --set mix=0.8 --set gate=Off \
-    --block 512 --compensate "$work/input.wav" "$work/render.wav" > /dev/null
+
+# The plug-in's own renderer on the same input. The auto gain moves every 32 samples, counted
+# from the start of the plug-in's stream, and Ardour runs the plug-in from before the exported
+# range: the reference starts 0 to 31 samples of silence earlier (those samples are skipped
+# in the comparison); one of these phases must match sample for sample.
+render_reference()
+{
+    local lead="$1"
+    python3 "$wavtool" input $((48000 + lead)) "${takes[0]}" "${takes[1]}" "$work/input.wav"
+    "$render" --set mode=Silicon --set fuzz=0.7 --set tone=0.6 --set mix=0.8 --set gate=Off \
+        --block 512 --compensate "$work/input.wav" "$work/render.wav" > /dev/null
+}
+
+compare_with_render()
+{
+    local lead
+    for lead in $(seq 0 31); do
+        render_reference "$lead"
+        if python3 "$wavtool" compare "$1" "$work/render.wav" "$lead" > /dev/null; then
+            echo "bit-identical, the reference started $lead samples earlier"
+            return 0
+        fi
+    done
+    render_reference 0
+    python3 "$wavtool" compare "$1" "$work/render.wav"
+    return 1
+}
 
 for format in LV2 VST3; do
     echo "$format:"
@@ -121,7 +145,7 @@ for format in LV2 VST3; do
     run_step reopen "$format" "$format-second" || { result=1; continue; }
 
     echo -n "  first export against velmorant-render: "
-    python3 "$wavtool" compare "$work/export/$format-first.wav" "$work/render.wav" || result=1
+    compare_with_render "$work/export/$format-first.wav" || result=1
     echo -n "  export after reopening against the first: "
     python3 "$wavtool" compare "$work/export/$format-first.wav" "$work/export/$format-second.wav" || result=1
 done

@@ -2,7 +2,8 @@
 """Small WAV helper for scripts/ardour-check.sh (32-bit float WAV only).
 
   wavtool.py input SILENCE LEFT.wav RIGHT.wav OUT.wav  SILENCE frames, then two mono files as stereo
-  wavtool.py compare A.wav B.wav                      exit 0 when the samples are bit-identical
+  wavtool.py compare A.wav B.wav [SKIP]               exit 0 when A is bit-identical to B from
+                                                      frame SKIP of B on
 """
 import struct
 import sys
@@ -53,9 +54,10 @@ def make_input(silence, left_path, right_path, out_path):
     write(out_path, 2, rate, out)
 
 
-def compare(a_path, b_path):
+def compare(a_path, b_path, skip=0):
     ac, _, a = read(a_path)
     bc, _, b = read(b_path)
+    b = b[skip * bc:]
     if ac != bc:
         print(f"different channel counts: {ac} and {bc}")
         return 1
@@ -74,7 +76,7 @@ def compare(a_path, b_path):
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "input":
         make_input(int(sys.argv[2]), *sys.argv[3:])
-    elif len(sys.argv) == 4 and sys.argv[1] == "compare":
-        sys.exit(compare(*sys.argv[2:]))
+    elif len(sys.argv) in (4, 5) and sys.argv[1] == "compare":
+        sys.exit(compare(sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) == 5 else 0))
     else:
         sys.exit(__doc__)
