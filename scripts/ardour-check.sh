@@ -156,5 +156,10 @@ if [ -s "$work/export/LV2-first.wav" ] && [ -s "$work/export/VST3-first.wav" ]; 
 fi
 
 echo "steps run again after a crash: $retries; crashes while closing after the work was done: $crashes_after_done"
-[ "$result" -eq 0 ] && echo "PASS" || echo "FAIL (files kept in $work)"
+if [ "$result" -eq 0 ]; then
+    echo "PASS"
+    rm -rf "$work"
+else
+    echo "FAIL (files kept in $work)"
+fi
 exit "$result"
