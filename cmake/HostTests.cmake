@@ -1,41 +1,57 @@
 # Host tests: a small host with JUCE's own VST3 and LV2 hosting loads the built bundles.
 # It deliberately does not link the plug-in's code: it sees the plug-in only as a host does.
 
-add_executable(velmorant_host_tests
-    "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp"
-    "${VELMORANT_ROOT}/tests/host/HostedPlugin.h"
-    "${VELMORANT_ROOT}/tests/host/HostTests.cpp"
-    "${VELMORANT_ROOT}/tests/support/HostXErrors.cpp"
-    "${VELMORANT_ROOT}/tests/support/HostXErrors.h"
-    "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+# velmorant_add_host_test(<name> <sources...>): a host executable with JUCE's VST3 and LV2
+# hosting and the bundle loader. Every such executable compiles JUCE with the same settings,
+# so the compiler cache serves all but the first.
+function(velmorant_add_host_test name)
+    add_executable(${name} ${ARGN}
+        "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp"
+        "${VELMORANT_ROOT}/tests/host/HostedPlugin.h"
+        "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
 
-target_compile_definitions(velmorant_host_tests PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_STANDALONE_APPLICATION=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    target_compile_definitions(${name} PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_MODAL_LOOPS_PERMITTED=1)
 
-# Only the loader needs the bundle paths, only the tests the output folder; keeping them
-# off the JUCE sources keeps those cached.
+    target_include_directories(${name} PRIVATE "${VELMORANT_ROOT}/tests")
+
+    target_link_libraries(${name} PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_recommended_config_flags
+        velmorant_warnings
+        GTest::gtest
+        X11)
+    velmorant_link_system_libs(${name})
+
+    add_dependencies(${name} VelmorantFuzz_VST3 VelmorantFuzz_LV2)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Only the loader needs the bundle paths and the plug-in's identity, only the tests the output
+# folder; keeping them off the JUCE sources keeps those cached.
 set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp" PROPERTIES COMPILE_DEFINITIONS
-    "VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\";VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+    "VELMORANT_LV2_URI=\"${VELMORANT_LV2_URI}\";VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\";VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
 set_source_files_properties("${VELMORANT_ROOT}/tests/host/HostTests.cpp" PROPERTIES COMPILE_DEFINITIONS
     "VELMORANT_TEST_OUTPUT_DIR=\"${CMAKE_BINARY_DIR}/test-output\"")
 
-target_include_directories(velmorant_host_tests PRIVATE "${VELMORANT_ROOT}/tests")
+velmorant_add_host_test(velmorant_host_tests
+    "${VELMORANT_ROOT}/tests/host/HostTests.cpp"
+    "${VELMORANT_ROOT}/tests/support/HostXErrors.cpp"
+    "${VELMORANT_ROOT}/tests/support/HostXErrors.h")
 
-target_link_libraries(velmorant_host_tests PRIVATE
-    juce::juce_audio_processors
-    juce::juce_audio_utils
-    juce::juce_recommended_config_flags
-    velmorant_warnings
-    GTest::gtest
-    X11)
-velmorant_link_system_libs(velmorant_host_tests)
-
-add_dependencies(velmorant_host_tests VelmorantFuzz_VST3 VelmorantFuzz_LV2)
+# Counts the allocations inside the plug-in binary while a host processes; it replaces the
+# global allocation functions, so it gets a binary of its own.
+velmorant_add_host_test(velmorant_hosted_allocation_tests
+    "${VELMORANT_ROOT}/tests/host/HostedAllocationTests.cpp"
+    "${VELMORANT_ROOT}/tests/host/PluginAllocationCounter.cpp"
+    "${VELMORANT_ROOT}/tests/host/PluginAllocationCounter.h")
+target_link_libraries(velmorant_hosted_allocation_tests PRIVATE ${CMAKE_DL_LIBS})
 
 # The reference for bit-identical output: the plug-in's own processor, outside any host,
 # rendering from the same saved block in each wrapper's order.
@@ -52,4 +68,18 @@ set_property(SOURCE "${VELMORANT_ROOT}/tests/host/HostTests.cpp" APPEND PROPERTY
     "VELMORANT_DIRECT_RENDER=\"$<TARGET_FILE:velmorant-direct-render>\"")
 add_dependencies(velmorant_host_tests velmorant-direct-render)
 
-gtest_discover_tests(velmorant_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+# A second LV2 host, not JUCE: lilv loads the built bundle, reads its Turtle and talks to it
+# with patch messages, as the LV2 hosts musicians use do.
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(velmorant_lilv_tests
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.cpp"
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.h"
+    "${VELMORANT_ROOT}/tests/lv2host/LilvHostTests.cpp")
+target_include_directories(velmorant_lilv_tests PRIVATE "${VELMORANT_ROOT}/tests")
+target_compile_features(velmorant_lilv_tests PRIVATE cxx_std_17)
+target_compile_definitions(velmorant_lilv_tests PRIVATE
+    VELMORANT_LV2_URI="${VELMORANT_LV2_URI}"
+    "VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+target_link_libraries(velmorant_lilv_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main velmorant_warnings)
+add_dependencies(velmorant_lilv_tests VelmorantFuzz_LV2)
+gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

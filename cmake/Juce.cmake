@@ -5,6 +5,7 @@ if(NOT COMMAND juce_add_plugin)
         add_subdirectory("${VELMORANT_JUCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/JUCE")
     else()
         find_package(JUCE CONFIG REQUIRED)
+        set(velmorant_found_installed_juce ON)
     endif()
 endif()
 
@@ -22,3 +23,49 @@ function(velmorant_link_system_libs target)
         target_link_libraries(${target} PRIVATE PkgConfig::VELMORANT_SYSTEM_LIBS)
     endif()
 endfunction()
+
+# JUCE 7.0.5's plug-in wrappers have faults that a host shows to the user (see the comments in
+# the patch). The wrappers are built from a copy of the module made here, with the patch applied;
+# the installed JUCE stays untouched. A parent project's own JUCE, or a JUCE source tree, is used
+# as it is.
+set(VELMORANT_JUCE_PATCH "${VELMORANT_ROOT}/cmake/juce-plugin-client.patch")
+
+function(velmorant_patch_plugin_client)
+    if(NOT TARGET juce_audio_plugin_client_VST3 OR NOT JUCE_MODULES_DIR OR NOT EXISTS "${VELMORANT_JUCE_PATCH}")
+        return()
+    endif()
+
+    find_program(VELMORANT_PATCH_PROGRAM patch REQUIRED)
+    set(copy "${CMAKE_CURRENT_BINARY_DIR}/juce-patched")
+    file(SHA256 "${VELMORANT_JUCE_PATCH}" patch_hash)
+    set(stamp "${copy}/applied-${patch_hash}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELMORANT_JUCE_PATCH}")
+
+    if(NOT EXISTS "${stamp}")
+        file(REMOVE_RECURSE "${copy}")
+        file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${copy}")
+        file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
+             DESTINATION "${copy}/juce_audio_processors/format_types")
+        execute_process(
+            COMMAND "${VELMORANT_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch -i "${VELMORANT_JUCE_PATCH}"
+            WORKING_DIRECTORY "${copy}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "The JUCE wrapper patch does not apply to ${JUCE_MODULES_DIR}:\n${output}")
+        endif()
+        file(WRITE "${stamp}" "")
+    endif()
+
+    # Only the two wrappers the patch mends compile from the copy.
+    foreach(kind IN ITEMS VST3 LV2)
+        get_target_property(sources juce_audio_plugin_client_${kind} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/juce_audio_plugin_client/" "${copy}/juce_audio_plugin_client/")
+        set_property(TARGET juce_audio_plugin_client_${kind} PROPERTY INTERFACE_SOURCES ${sources})
+    endforeach()
+endfunction()
+
+if(velmorant_found_installed_juce)
+    velmorant_patch_plugin_client()
+endif()

@@ -1,8 +1,8 @@
 // velmorant-direct-render: the reference output for the host tests, from the plug-in's own
 // processor outside any host. It renders a WAV file from a saved state block in the order
-// the plug-in's format wrapper uses: the VST3 wrapper restores the state and then prepares;
-// the LV2 wrapper prepares the processor when the host creates the instance and restores
-// the state afterwards, so the settings then glide in from their defaults.
+// the plug-in's format wrappers use: the state is restored, then the processor is prepared
+// (the LV2 wrapper prepares again when the host activates the instance), so the settings
+// hold from the first sample.
 //
 // usage: velmorant-direct-render <vst3|lv2> <state file> <block size> <input.wav> <output.wav>
 
@@ -27,7 +27,6 @@ int run (const juce::StringArray& args)
     if (args.size() != 5 || (args[0] != "vst3" && args[0] != "lv2"))
         return fail ("usage: velmorant-direct-render <vst3|lv2> <state file> <block size> <input.wav> <output.wav>");
 
-    const bool prepareFirst = args[0] == "lv2";
     const int blockSize = args[2].getIntValue();
 
     juce::MemoryBlock state;
@@ -39,18 +38,12 @@ int run (const juce::StringArray& args)
         return fail (read.getErrorMessage());
 
     FuzzBoxProcessor processor;
-    const auto prepare = [&] { return OfflineRenderer::prepare (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize); };
-
-    if (prepareFirst)
-        if (auto prepared = prepare(); prepared.failed())
-            return fail (prepared.getErrorMessage());
 
     if (! StateIO::restore (processor.apvts, state.getData(), (int) state.getSize()))
         return fail ("not a saved state: " + args[1]);
 
-    if (! prepareFirst)
-        if (auto prepared = prepare(); prepared.failed())
-            return fail (prepared.getErrorMessage());
+    if (auto prepared = OfflineRenderer::prepare (processor, audio.samples.getNumChannels(), audio.sampleRate, blockSize); prepared.failed())
+        return fail (prepared.getErrorMessage());
 
     OfflineRenderer::render (processor, audio.samples, blockSize, false, {});
 

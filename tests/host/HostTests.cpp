@@ -5,6 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -93,6 +96,50 @@ TEST_P (HostedFormat, ShowsTheParametersWithNamesAndDefaultTexts)
         EXPECT_EQ (HostedPlugin::findParameter (*plugin, "Mode")->getCurrentValueAsText(), "Germanium");
         EXPECT_EQ (HostedPlugin::findParameter (*plugin, "Gate")->getCurrentValueAsText(), "-96");
     }
+}
+
+// The plug-in has one program; hosts list it under a name, never as a blank entry. JUCE's
+// VST3 host shows no program list for a single program, so the list is read where VST3 hosts
+// read it, from the component's unit information.
+TEST_P (HostedFormat, ListsItsProgramUnderAName)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    if (GetParam() == Format::lv2)
+    {
+        ASSERT_EQ (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getProgramName (0), "Default");
+        return;
+    }
+
+    struct UnitInfoReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+            if (client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo) != Steinberg::kResultOk
+                || unitInfo == nullptr)
+                return;
+
+            Steinberg::Vst::ProgramListInfo list {};
+            if (unitInfo->getProgramListCount() == 1 && unitInfo->getProgramListInfo (0, list) == Steinberg::kResultOk)
+            {
+                programCount = list.programCount;
+                Steinberg::Vst::String128 name {};
+                if (unitInfo->getProgramName (list.id, 0, name) == Steinberg::kResultOk)
+                    firstName = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+            }
+            unitInfo->release();
+        }
+
+        int programCount = -1;
+        juce::String firstName;
+    } reader;
+
+    plugin->getExtensions (reader);
+    EXPECT_EQ (reader.programCount, 1);
+    EXPECT_EQ (reader.firstName, "Default");
 }
 
 TEST_P (HostedFormat, ProcessesABuffer)

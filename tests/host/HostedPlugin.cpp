@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,28 +40,38 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
         bundle = VELMORANT_LV2_BUNDLE;
     }
 
+    // Other plug-ins are installed on a musician's machine: the one under test is chosen by
+    // its identity, never by its place in a list.
     juce::OwnedArray<juce::PluginDescription> types;
 
     if (format == Format::vst3)
     {
+        // A VST3 bundle may hold several classes; ours is the effect with our name and maker.
         pluginFormat->findAllTypesForFile (types, bundle);
     }
     else
     {
         // LV2 plug-ins are found by URI on the search path, which must contain the bundle's folder.
         const juce::File bundleDir (bundle);
-        const auto searchPath = juce::FileSearchPath (bundleDir.getParentDirectory().getFullPathName());
-        for (const auto& id : pluginFormat->searchPathsForPlugins (searchPath, false, false))
-            pluginFormat->findAllTypesForFile (types, id);
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundleDir.getParentDirectory().getFullPathName()), false, false);
+        pluginFormat->findAllTypesForFile (types, VELMORANT_LV2_URI);
     }
 
-    if (types.isEmpty())
+    const auto isOurs = [format] (const juce::PluginDescription& d)
     {
-        error = juce::String ("no plug-in found in ") + bundle;
+        if (format == Format::lv2)
+            return d.fileOrIdentifier == VELMORANT_LV2_URI;
+        return d.name == "Velmorant Fuzz" && d.manufacturerName == "Velmorant" && ! d.isInstrument;
+    };
+
+    const auto* const* chosen = std::find_if (types.begin(), types.end(), [&] (const auto* d) { return isOurs (*d); });
+    if (chosen == types.end())
+    {
+        error = juce::String ("Velmorant Fuzz not found in ") + bundle;
         return nullptr;
     }
 
-    return pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    return pluginFormat->createInstanceFromDescription (**chosen, sampleRate, blockSize, error);
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "lv2host/LilvHost.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+
+#include <cmath>
+#include <set>
+
+// The built LV2 bundle in a host that is not JUCE: what the Turtle promises, what the plug-in
+// reports to the host, and that the reports and the sound follow the host's messages.
+namespace
+{
+const std::string pluginUri = VELMORANT_LV2_URI;
+const std::string bundle = VELMORANT_LV2_BUNDLE;
+
+std::string property (const std::string& id) { return pluginUri + ":" + id; }
+
+struct Expected
+{
+    const char* id;
+    const char* label;
+    double defaultValue;
+    const char* type;
+};
+
+// The 28 parameters with their names, physical defaults and value types.
+const Expected parameters[] = {
+    { "fuzz", "Fuzz", 0.3, LV2_ATOM__Float }, { "tone", "Tone", 0.5, LV2_ATOM__Float },
+    { "gate", "Gate", -96.0, LV2_ATOM__Float }, { "volume", "Volume", 0.0, LV2_ATOM__Float },
+    { "mix", "Mix", 1.0, LV2_ATOM__Float }, { "autogain", "Auto Gain", 1.0, LV2_ATOM__Bool },
+    { "inLowGain", "In Low Gain", 0.0, LV2_ATOM__Float }, { "inLowFreq", "In Low Freq", 100.0, LV2_ATOM__Float },
+    { "inMidGain", "In Mid Gain", 0.0, LV2_ATOM__Float }, { "inMidFreq", "In Mid Freq", 800.0, LV2_ATOM__Float },
+    { "inHighGain", "In High Gain", 0.0, LV2_ATOM__Float }, { "inHighFreq", "In High Freq", 3000.0, LV2_ATOM__Float },
+    { "inLevel", "In EQ Level", 0.0, LV2_ATOM__Float },
+    { "outLowGain", "Out Low Gain", 0.0, LV2_ATOM__Float }, { "outLowFreq", "Out Low Freq", 100.0, LV2_ATOM__Float },
+    { "outMidGain", "Out Mid Gain", 0.0, LV2_ATOM__Float }, { "outMidFreq", "Out Mid Freq", 800.0, LV2_ATOM__Float },
+    { "outHighGain", "Out High Gain", 0.0, LV2_ATOM__Float }, { "outHighFreq", "Out High Freq", 5000.0, LV2_ATOM__Float },
+    { "outLevel", "Out EQ Level", 0.0, LV2_ATOM__Float },
+    { "mode", "Mode", 0.0, LV2_ATOM__Int }, { "bypass", "Bypass", 0.0, LV2_ATOM__Bool },
+    { "inMidQ", "In Mid Q", 0.8, LV2_ATOM__Float }, { "outMidQ", "Out Mid Q", 0.8, LV2_ATOM__Float },
+    { "inEqOn", "In EQ On", 1.0, LV2_ATOM__Bool }, { "outEqOn", "Out EQ On", 1.0, LV2_ATOM__Bool },
+    { "gateRelease", "Gate Release", 120.0, LV2_ATOM__Float }, { "gateFloor", "Gate Floor", -60.0, LV2_ATOM__Float },
+};
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+std::string folderOf (const std::string& path)
+{
+    return path.substr (0, path.find_last_of ('/'));
+}
+
+struct Node
+{
+    Node (LilvWorld* world, const std::string& uri) : node (lilv_new_uri (world, uri.c_str())) {}
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+    LilvNode* node;
+};
+
+std::string getString (LilvWorld* world, const LilvNode* subject, const std::string& predicate)
+{
+    Node p (world, predicate);
+    LilvNode* value = lilv_world_get (world, subject, p.node, nullptr);
+    std::string result = value != nullptr ? lilv_node_as_string (value) : "";
+    lilv_node_free (value);
+    return result;
+}
+
+bool hasPortProperty (LilvWorld* world, const LilvNode* subject, const std::string& propertyUri)
+{
+    Node p (world, LV2_CORE__portProperty);
+    Node v (world, propertyUri);
+    return lilv_world_ask (world, subject, p.node, v.node);
+}
+
+class LilvHosted : public ::testing::Test
+{
+protected:
+    LilvHost host { folderOf (bundle) };
+    const LilvPlugin* plugin = host.find (pluginUri);
+
+    std::unique_ptr<LilvHost::Instance> instantiate()
+    {
+        auto instance = std::make_unique<LilvHost::Instance> (host, plugin, sampleRate, blockSize);
+        EXPECT_TRUE (instance->isValid());
+        return instance;
+    }
+
+    // A 220 Hz sine at -10 dBFS, the same on both channels, continuing from block to block.
+    std::vector<float> sineBlock (int blockIndex) const
+    {
+        std::vector<float> block (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            block[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * (blockIndex * blockSize + i) / sampleRate);
+        return block;
+    }
+
+    // Runs blocks of the sine and returns the largest difference, over the last block, between
+    // the output and the input delayed by the reported latency: 0 for the clean signal.
+    float runAndMeasureDifferenceFromDry (LilvHost::Instance& instance, int& blockIndex, int numBlocks)
+    {
+        std::vector<float> output;
+        for (int b = 0; b < numBlocks; ++b, ++blockIndex)
+        {
+            const auto in = sineBlock (blockIndex);
+            output = instance.run (in, in);
+        }
+
+        const auto latency = instance.latency();
+        float difference = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto delayedIndex = (blockIndex - 1) * blockSize + i - latency;
+            const auto dry = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * delayedIndex / sampleRate);
+            difference = std::max ({ difference, std::abs (output[(size_t) i] - dry), std::abs (output[(size_t) (blockSize + i)] - dry) });
+        }
+        return difference;
+    }
+};
+
+TEST_F (LilvHosted, FindsThisPluginByUriAmongOthers)
+{
+    ASSERT_NE (plugin, nullptr) << pluginUri;
+    const auto* bundleUri = lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin));
+    char* bundlePath = lilv_file_uri_parse (bundleUri, nullptr);
+    EXPECT_EQ (std::string (bundlePath), bundle + "/") << "the host found another copy of the plug-in";
+    lilv_free (bundlePath);
+    EXPECT_GT (lilv_plugins_size (lilv_world_get_all_plugins (host.world())), 1u) << "no other LV2 plug-in is installed";
+}
+
+TEST_F (LilvHosted, TurtleDeclaresTypedParametersWithTheirLabels)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto* world = host.world();
+    lilv_plugin_get_num_ports (plugin); // lilv reads the plug-in's own Turtle files on first use
+
+    Node writable (world, LV2_PATCH__writable);
+    LilvNodes* properties = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.node, nullptr);
+    ASSERT_NE (properties, nullptr);
+    EXPECT_EQ (lilv_nodes_size (properties), 28u);
+    lilv_nodes_free (properties);
+
+    for (const auto& p : parameters)
+    {
+        Node subject (world, property (p.id));
+        EXPECT_EQ (getString (world, subject.node, LILV_NS_RDFS "label"), p.label) << p.id;
+        EXPECT_EQ (getString (world, subject.node, LILV_NS_RDFS "range"), p.type) << p.id;
+
+        const bool isSwitch = std::string (p.type) == LV2_ATOM__Bool;
+        EXPECT_EQ (hasPortProperty (world, subject.node, LV2_CORE__toggled), isSwitch) << p.id;
+        EXPECT_EQ (std::stod (getString (world, subject.node, LV2_CORE__default)), p.defaultValue) << p.id;
+    }
+
+    Node mode (world, property ("mode"));
+    EXPECT_TRUE (hasPortProperty (world, mode.node, LV2_CORE__integer));
+    EXPECT_TRUE (hasPortProperty (world, mode.node, LV2_CORE__enumeration));
+    EXPECT_EQ (getString (world, mode.node, LV2_CORE__minimum), "0");
+    EXPECT_EQ (getString (world, mode.node, LV2_CORE__maximum), "2");
+
+    Node scalePoint (world, LV2_CORE__scalePoint);
+    LilvNodes* points = lilv_world_find_nodes (world, mode.node, scalePoint.node, nullptr);
+    std::set<std::pair<double, std::string>> found;
+    LILV_FOREACH (nodes, it, points)
+    {
+        const auto* point = lilv_nodes_get (points, it);
+        found.insert ({ std::stod (getString (world, point, LILV_NS_RDF "value")), getString (world, point, LILV_NS_RDFS "label") });
+    }
+    lilv_nodes_free (points);
+    const std::set<std::pair<double, std::string>> expected { { 0.0, "Germanium" }, { 1.0, "Silicon" }, { 2.0, "Tube" } };
+    EXPECT_EQ (found, expected);
+}
+
+TEST_F (LilvHosted, EveryPresetHasAName)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto* world = host.world();
+    Node presetClass (world, LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass.node);
+    LILV_FOREACH (nodes, it, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, it);
+        lilv_world_load_resource (world, preset);
+        EXPECT_FALSE (getString (world, preset, LILV_NS_RDFS "label").empty()) << lilv_node_as_uri (preset);
+    }
+    lilv_nodes_free (presets);
+}
+
+// The host sees the real value of every parameter after insert and when it asks for them.
+TEST_F (LilvHosted, ReportsEveryValueAfterInsertAndOnRequest)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto instance = instantiate();
+    const auto silence = std::vector<float> (blockSize, 0.0f);
+
+    for (const bool ask : { false, true })
+    {
+        if (ask)
+            instance->requestValues();
+        instance->run (silence, silence);
+        const auto reports = instance->takeReports();
+        EXPECT_EQ (reports.size(), 28u) << (ask ? "after patch:Get" : "after insert");
+        for (const auto& p : parameters)
+        {
+            const auto it = reports.find (property (p.id));
+            ASSERT_NE (it, reports.end()) << p.id;
+            EXPECT_NEAR (it->second.value, p.defaultValue, 1e-6) << p.id;
+            // Values go out as atom:Float whatever the declared type: the one numeric type
+            // every host reads.
+            EXPECT_EQ (it->second.type, LV2_ATOM__Float) << p.id;
+        }
+    }
+
+    // Nothing changed: nothing more is reported.
+    instance->run (silence, silence);
+    EXPECT_TRUE (instance->takeReports().empty());
+}
+
+// Values the host sets reach the plug-in, survive its state saved as Turtle text, and a new
+// instance restored from it reports them to the host.
+TEST_F (LilvHosted, RestoredStateIsReportedToTheHost)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto first = instantiate();
+    const auto silence = std::vector<float> (blockSize, 0.0f);
+    first->run (silence, silence);
+    first->takeReports();
+
+    first->setInt (property ("mode"), 2);
+    first->setFloat (property ("fuzz"), 0.7f);
+    first->setFloat (property ("inLowFreq"), 250.0f);
+    first->setBool (property ("outEqOn"), false);
+    first->setBool (property ("bypass"), true);
+    first->run (silence, silence);
+
+    const auto saved = first->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    auto second = instantiate();
+    second->run (silence, silence);
+    second->takeReports();
+    ASSERT_TRUE (second->restoreState (saved));
+    second->run (silence, silence);
+    const auto reports = second->takeReports();
+
+    const std::pair<const char*, double> restored[] = { { "mode", 2.0 }, { "fuzz", 0.7 }, { "inLowFreq", 250.0 }, { "outEqOn", 0.0 }, { "bypass", 1.0 }, { "tone", 0.5 } };
+    for (const auto& [id, value] : restored)
+    {
+        const auto it = reports.find (property (id));
+        ASSERT_NE (it, reports.end()) << id;
+        EXPECT_NEAR (it->second.value, value, 1e-6) << id;
+    }
+}
+
+// The plug-in's own bypass parameter works while the host's enable switch is on, and the
+// host's switch still bypasses; a bypassed plug-in passes its input, delayed by its latency.
+TEST_F (LilvHosted, BypassFollowsTheParameterAndTheHostSwitch)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto instance = instantiate();
+    int blockIndex = 0;
+    constexpr int settleBlocks = 20; // well past the bypass crossfade
+    constexpr float dryTolerance = 1e-4f;
+
+    instance->setFloat (property ("fuzz"), 0.9f);
+    EXPECT_GT (runAndMeasureDifferenceFromDry (*instance, blockIndex, settleBlocks), 0.05f) << "the fuzz does not change the sound";
+    instance->takeReports();
+
+    // The plug-in's own parameter, from the host.
+    instance->setBool (property ("bypass"), true);
+    EXPECT_LT (runAndMeasureDifferenceFromDry (*instance, blockIndex, settleBlocks), dryTolerance) << "the bypass parameter does not bypass";
+    instance->requestValues();
+    instance->run (sineBlock (blockIndex), sineBlock (blockIndex));
+    ++blockIndex;
+    EXPECT_EQ (instance->takeReports().at (property ("bypass")).value, 1.0);
+
+    instance->setBool (property ("bypass"), false);
+    EXPECT_GT (runAndMeasureDifferenceFromDry (*instance, blockIndex, settleBlocks), 0.05f);
+    instance->takeReports();
+
+    // The host's switch: the plug-in bypasses and tells the host its bypass parameter moved.
+    instance->setEnabled (false);
+    EXPECT_LT (runAndMeasureDifferenceFromDry (*instance, blockIndex, settleBlocks), dryTolerance) << "the host's switch does not bypass";
+    auto reports = instance->takeReports();
+    ASSERT_EQ (reports.count (property ("bypass")), 1u);
+    EXPECT_EQ (reports[property ("bypass")].value, 1.0);
+
+    instance->setEnabled (true);
+    EXPECT_GT (runAndMeasureDifferenceFromDry (*instance, blockIndex, settleBlocks), 0.05f) << "the host's switch does not return";
+    reports = instance->takeReports();
+    ASSERT_EQ (reports.count (property ("bypass")), 1u);
+    EXPECT_EQ (reports[property ("bypass")].value, 0.0);
+
+    // A restored state with the bypass on stays bypassed while the host's switch is on.
+    instance->setBool (property ("bypass"), true);
+    instance->run (sineBlock (blockIndex), sineBlock (blockIndex));
+    ++blockIndex;
+    const auto saved = instance->saveState();
+    auto restored = instantiate();
+    ASSERT_TRUE (restored->restoreState (saved));
+    int restoredBlock = 0;
+    EXPECT_LT (runAndMeasureDifferenceFromDry (*restored, restoredBlock, settleBlocks), dryTolerance) << "the restored bypass does not hold";
+}
+}
