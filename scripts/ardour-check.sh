@@ -23,6 +23,13 @@ lua="$here/ardour-check/session.lua"
 for needed in "$artefacts/LV2/Velmorant Fuzz.lv2" "$artefacts/VST3/Velmorant Fuzz.vst3" "$render"; do
     [ -e "$needed" ] || { echo "missing $needed: build the plug-in and velmorant-render first" >&2; exit 1; }
 done
+# Headless Ardour 7 (Debian package ardour, large): installed here if missing, since
+# nothing else needs it.
+if ! command -v ardour7-lua > /dev/null; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends ardour
+fi
 command -v ardour7-lua > /dev/null || { echo "ardour7-lua is missing (Debian package ardour)" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/velmorant-ardour.XXXXXX)"
