@@ -23,17 +23,22 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
+    Source/dsp/CircuitStages.h
     Source/dsp/Float4.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
+    Source/dsp/FuzzCircuitBlock.h
     Source/dsp/KWeighting.cpp
     Source/dsp/KWeighting.h
+    Source/dsp/Lanes.h
     Source/dsp/LoudnessModel.cpp
     Source/dsp/LoudnessModel.h
     Source/dsp/ModelVoice.cpp
     Source/dsp/ModelVoice.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
+    Source/dsp/SimdKernels.cpp
+    Source/dsp/SimdKernels.h
     Source/dsp/Oversampler4x.cpp
     Source/dsp/Oversampler4x.h
     Source/dsp/ThreeBandEq.cpp
