@@ -23,8 +23,8 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
+    Source/dsp/Filters.h
     Source/dsp/CircuitStages.h
-    Source/dsp/Float4.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
     Source/dsp/FuzzCircuitBlock.h
@@ -35,6 +35,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/LoudnessModel.h
     Source/dsp/ModelVoice.cpp
     Source/dsp/ModelVoice.h
+    Source/dsp/ModelVoiceBlock.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
     Source/dsp/SimdKernels.cpp
@@ -45,7 +46,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp
     Source/dsp/ToneControl.h
-    Source/dsp/VectorMath.h
+    Source/dsp/VoiceStages.h
 )
 
 set(VELMORANT_GUI_SOURCES

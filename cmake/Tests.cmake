@@ -39,11 +39,12 @@ velmorant_add_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/AutoGainTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/LanesTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/ModelVoiceTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/Oversampler4xTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/VectorMathTests.cpp")
+    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 

@@ -17,6 +17,7 @@ struct FuzzCircuitBlock
 {
     using Batch = xsimd::batch<float, Arch>;
     static constexpr int lanes = (int) Batch::size;
+    static constexpr size_t laneCount = Batch::size;
 
     static void run (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
                      int numCircuits, int numSamples) noexcept
@@ -42,8 +43,8 @@ private:
 
     struct Scratch
     {
-        alignas (64) float values[stretchValues + 2 * lanes];
-        alignas (64) float roots[stretchValues + 2 * lanes];
+        alignas (64) float values[(size_t) stretchValues + 2 * laneCount];
+        alignas (64) float roots[(size_t) stretchValues + 2 * laneCount];
     };
 
     // A float field of every circuit, held in locals while a loop runs, so that it
@@ -75,7 +76,7 @@ private:
     template <int numCircuits>
     static Batch gather (FuzzCircuit* const* circuits, float FuzzCircuit::* field) noexcept
     {
-        alignas (64) float values[lanes];
+        alignas (64) float values[laneCount];
 
         for (int k = 0; k < lanes; ++k)
             values[k] = circuits[k < numCircuits ? k : numCircuits - 1]->*field;
@@ -86,7 +87,7 @@ private:
     template <int numCircuits>
     static void scatter (FuzzCircuit* const* circuits, float FuzzCircuit::* field, Batch value) noexcept
     {
-        alignas (64) float values[lanes];
+        alignas (64) float values[laneCount];
         value.store_aligned (values);
 
         for (int k = 0; k < numCircuits; ++k)
@@ -281,7 +282,7 @@ private:
         const auto dcCoeff = gather<inGroup> (group, &FuzzCircuit::dcCoeff);
         auto outputState = gather<inGroup> (group, &FuzzCircuit::outputState);
         const auto outputCoeff = gather<inGroup> (group, &FuzzCircuit::outputCoeff);
-        alignas (64) float out[lanes];
+        alignas (64) float out[laneCount];
 
         for (int i = 0; i < n; ++i)
         {

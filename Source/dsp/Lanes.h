@@ -100,9 +100,29 @@ namespace
     inline void store (T* p, const xsimd::batch<T, A>& value) noexcept { value.store_unaligned (p); }
 
     //==============================================================================
+    // Both channels of a stereo signal side by side, in lanes 0 and 1 of a batch of
+    // the target's baseline instruction set (SSE2 on x86-64, NEON on ARM64).
+    using Stereo = xsimd::batch<float, xsimd::default_arch>;
+
+    inline Stereo stereo (float left, float right) noexcept
+    {
+        alignas (64) float values[Stereo::size] { left, right };
+        return Stereo::load_aligned (values);
+    }
+
+    inline void unstereo (Stereo value, float& left, float& right) noexcept
+    {
+        alignas (64) float values[Stereo::size];
+        value.store_aligned (values);
+        left = values[0];
+        right = values[1];
+    }
+
+    //==============================================================================
     // Powers of the fuzz circuits' soft knee. For a plain float they are powf; for a
-    // batch, identities that stay within a few units in the last place of powf over
-    // the ranges the circuits use (the tests sweep them).
+    // batch, identities evaluated with xsimd's functions: x^2.5 within 3 units in the
+    // last place of powf, x^0.4 within 32 up to 1e12 (a relative error near 1e-6;
+    // the tests sweep both).
 
     // x^2.5 for x >= 0: x * x * sqrt (x).
     inline float powTwoAndAHalf (float x) noexcept { return std::pow (x, 2.5f); }

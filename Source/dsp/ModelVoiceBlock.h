@@ -14,6 +14,7 @@ struct ModelVoiceBlock
 {
     using Doubles = xsimd::batch<double, Arch>;
     static constexpr int lanes = (int) Doubles::size;
+    static constexpr size_t laneCount = Doubles::size;
 
     // The most samples one call takes; longer blocks are taken in pieces.
     static constexpr int maxSamples = 64;
@@ -36,8 +37,8 @@ private:
                           int n, double decimation) noexcept
     {
         // Branch outputs, lane by lane: [i * lanes + v]; unused lanes stay 0.
-        alignas (64) double low[maxSamples * lanes] {};
-        alignas (64) double high[maxSamples * lanes] {};
+        alignas (64) double low[(size_t) maxSamples * laneCount] {};
+        alignas (64) double high[(size_t) maxSamples * laneCount] {};
 
         for (int v = 0; v < count; ++v)
         {
@@ -82,7 +83,7 @@ private:
     // Lanes past the group's last voice get an idle filter and are never written back.
     static Weighting gatherWeighting (ModelVoice* const* group, int count, KWeighting ModelVoice::* filter) noexcept
     {
-        alignas (64) double table[ScalarWeighting::numMembers][lanes];
+        alignas (64) double table[(size_t) ScalarWeighting::numMembers][laneCount];
         const ScalarWeighting idle;
 
         ScalarWeighting::forEachMember ([&] (int k, double ScalarWeighting::* member)
@@ -99,7 +100,7 @@ private:
     static void scatterWeighting (ModelVoice* const* group, int count, KWeighting ModelVoice::* filter,
                                   const Weighting& lanesFilter) noexcept
     {
-        alignas (64) double table[Weighting::numMembers][lanes];
+        alignas (64) double table[(size_t) Weighting::numMembers][laneCount];
         Weighting::forEachMember ([&] (int k, Doubles Weighting::* member) { (lanesFilter.*member).store_aligned (table[k]); });
 
         ScalarWeighting::forEachMember ([&] (int k, double ScalarWeighting::* member)
@@ -111,7 +112,7 @@ private:
 
     static Doubles gatherSum (ModelVoice* const* group, int count, double BandEnergies::* field) noexcept
     {
-        alignas (64) double values[lanes] {};
+        alignas (64) double values[laneCount] {};
 
         for (int v = 0; v < count; ++v)
             values[v] = group[v]->sums.*field;
@@ -121,7 +122,7 @@ private:
 
     static void scatterSum (ModelVoice* const* group, int count, double BandEnergies::* field, Doubles sum) noexcept
     {
-        alignas (64) double values[lanes];
+        alignas (64) double values[laneCount];
         sum.store_aligned (values);
 
         for (int v = 0; v < count; ++v)
