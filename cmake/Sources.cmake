@@ -23,6 +23,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
+    Source/dsp/EqParameterIds.h
     Source/dsp/Float4.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
@@ -36,6 +37,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/NoiseGate.h
     Source/dsp/Oversampler4x.cpp
     Source/dsp/Oversampler4x.h
+    Source/dsp/SwitchValue.h
     Source/dsp/ThreeBandEq.cpp
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp
