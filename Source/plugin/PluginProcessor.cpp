@@ -238,6 +238,7 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     applyFuzz (audio);
     applyToneAndAnalysis (audio);
 
+    // A new fuzz type fades the wet path out; the circuits switch once it is silent.
     const auto selectedType = (int) modeValue->load();
     modeFade.setTargetValue (selectedType == activeMode ? 1.0f : 0.0f);
 
