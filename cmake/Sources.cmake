@@ -17,14 +17,15 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/AutoGainController.cpp
     Source/dsp/AutoGainController.h
     Source/dsp/BandEnergies.h
+    Source/dsp/CircuitStages.h
     Source/dsp/EqBiquad.cpp
     Source/dsp/EqBiquad.h
     Source/dsp/EqDesign.cpp
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
+    Source/dsp/EqParameterIds.h
     Source/dsp/Filters.h
-    Source/dsp/CircuitStages.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
     Source/dsp/FuzzCircuitBlock.h
@@ -38,10 +39,11 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/ModelVoiceBlock.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
-    Source/dsp/SimdKernels.cpp
-    Source/dsp/SimdKernels.h
     Source/dsp/Oversampler4x.cpp
     Source/dsp/Oversampler4x.h
+    Source/dsp/SimdKernels.cpp
+    Source/dsp/SimdKernels.h
+    Source/dsp/SwitchValue.h
     Source/dsp/ThreeBandEq.cpp
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp

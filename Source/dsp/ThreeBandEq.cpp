@@ -1,16 +1,16 @@
 #include "ThreeBandEq.h"
 
+#include "EqParameterIds.h"
 #include "Filters.h"
 #include "Lanes.h"
-#include "plugin/Parameters.h"
 
 #include <algorithm>
 
 void ThreeBandEq::attach (juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
 {
-    const char* const suffixes[numSlots] { ParamIds::lowGain, ParamIds::lowFreq, ParamIds::midGain,
-                                           ParamIds::midFreq, ParamIds::highGain, ParamIds::highFreq,
-                                           ParamIds::level, ParamIds::midQ, ParamIds::eqOn };
+    const char* const suffixes[numSlots] { EqParamIds::lowGain, EqParamIds::lowFreq, EqParamIds::midGain,
+                                           EqParamIds::midFreq, EqParamIds::highGain, EqParamIds::highFreq,
+                                           EqParamIds::level, EqParamIds::midQ, EqParamIds::eqOn };
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
@@ -41,7 +41,7 @@ void ThreeBandEq::prepare (double newSampleRate) noexcept
     reset (qGlide, true, read (midQSlot));
     reset (onGlide, false, readSwitch());
 
-    onAmount = read (onSlot) > 0.5f ? 1.0f : 0.0f;
+    onAmount = isSwitchedOn() ? 1.0f : 0.0f;
     levelGain = juce::Decibels::decibelsToGain (levelGlide.raw);
 
     for (int band = 0; band < numBands; ++band)
@@ -119,6 +119,19 @@ void ThreeBandEq::glideBand (int band) noexcept
 
     for (auto& section : biquads[band])
         section.handOver (coefficients);
+}
+
+ThreeBandEq::Settings ThreeBandEq::currentSettings() const noexcept
+{
+    return { read (lowGainSlot), read (lowFreqSlot), read (midGainSlot), read (midFreqSlot),
+             read (highGainSlot), read (highFreqSlot), read (levelSlot), read (midQSlot) };
+}
+
+bool ThreeBandEq::isActive() const noexcept
+{
+    const auto active = [] (const EqGlide& glide) { return glide.moving || isAudibleGain (glide.raw); };
+
+    return std::any_of (std::begin (gainGlides), std::end (gainGlides), active) || active (levelGlide);
 }
 
 bool ThreeBandEq::isGliding() const noexcept
