@@ -106,16 +106,23 @@ namespace
 
     inline Stereo stereo (float left, float right) noexcept
     {
-        alignas (64) float values[Stereo::size] { left, right };
-        return Stereo::load_aligned (values);
+        // Built in registers where the batch has four lanes (SSE2, NEON); a vector load
+        // of two scalar stores would stall the loops that take a pair per sample.
+        if constexpr (Stereo::size == 4)
+        {
+            return Stereo { left, right, 0.0f, 0.0f };
+        }
+        else
+        {
+            alignas (64) float values[Stereo::size] { left, right };
+            return Stereo::load_aligned (values);
+        }
     }
 
     inline void unstereo (Stereo value, float& left, float& right) noexcept
     {
-        alignas (64) float values[Stereo::size];
-        value.store_aligned (values);
-        left = values[0];
-        right = values[1];
+        left = value.get (0);
+        right = value.get (1);
     }
 
     //==============================================================================

@@ -36,24 +36,39 @@ private:
     static void runGroup (ModelVoice* const* group, const float* const* outputs, int first, int count, int start,
                           int n, double decimation) noexcept
     {
-        // Branch outputs, lane by lane: [i * lanes + v]; unused lanes stay 0.
-        alignas (64) double low[(size_t) maxSamples * laneCount] {};
-        alignas (64) double high[(size_t) maxSamples * laneCount] {};
+        // Branch outputs, lane by lane: [i * lanes + v]. The voices' one-poles run
+        // side by side in plain floats, so that their chains overlap in the processor.
+        alignas (64) double low[(size_t) maxSamples * laneCount];
+        alignas (64) double high[(size_t) maxSamples * laneCount];
+        float lowStates[laneCount] {}, highStates[laneCount] {}, lowCoeffs[laneCount] {}, highCoeffs[laneCount] {};
+        const float* lines[laneCount] {};
 
         for (int v = 0; v < count; ++v)
         {
-            auto& voice = *group[v];
-            const auto* y = outputs[first + v] + start;
-            auto lowState = voice.lowState, highState = voice.highState;
+            lowStates[v] = group[v]->lowState;
+            highStates[v] = group[v]->highState;
+            lowCoeffs[v] = group[v]->lowCoeff;
+            highCoeffs[v] = group[v]->highCoeff;
+            lines[v] = outputs[first + v] + start;
+        }
 
-            for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i)
+        {
+            for (int v = 0; v < count; ++v)
             {
-                low[i * lanes + v] = (double) voice::lowBranch (y[i], lowState, voice.lowCoeff);
-                high[i * lanes + v] = (double) voice::highBranch (y[i], highState, voice.highCoeff);
+                const auto y = lines[v][i];
+                low[i * lanes + v] = (double) voice::lowBranch (y, lowStates[v], lowCoeffs[v]);
+                high[i * lanes + v] = (double) voice::highBranch (y, highStates[v], highCoeffs[v]);
             }
 
-            voice.lowState = lowState;
-            voice.highState = highState;
+            for (int v = count; v < lanes; ++v)
+                low[i * lanes + v] = high[i * lanes + v] = 0.0;
+        }
+
+        for (int v = 0; v < count; ++v)
+        {
+            group[v]->lowState = lowStates[v];
+            group[v]->highState = highStates[v];
         }
 
         auto lowWeighting = gatherWeighting (group, count, &ModelVoice::lowWeighting);
