@@ -12,6 +12,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -80,32 +81,39 @@ namespace
             for (int i = 0; i < wet.getNumSamples(); ++i)
                 wet.setSample (ch, i, 0.3f * std::tanh (20.0f * input.getSample (ch, i)));
 
-        AutoGain::SampleInput frame;
-        frame.eqAmount = 1.0f;
-        frame.numChannels = 2;
-        frame.fuzz = 0.6f;
-        frame.lowGain = 0.606f;
-        frame.highGain = 1.765f;
-        frame.mix = 1.0f;
-        frame.volume = 1.0f;
-        frame.enabled = true;
+        std::vector<float> mono ((size_t) input.getNumSamples());
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            mono[(size_t) i] = (input.getSample (0, i) + 0.7f * input.getSample (1, i)) / 1.7f;
+
+        const std::vector<float> eqAmount ((size_t) blockSize, 1.0f), fuzz ((size_t) blockSize, 0.6f),
+            lowGain ((size_t) blockSize, 0.606f), highGain ((size_t) blockSize, 1.765f),
+            ones ((size_t) blockSize, 1.0f);
+        std::vector<float> gains ((size_t) blockSize), mixCorrections ((size_t) blockSize);
+
+        AutoGain::Settings settings;
+        settings.fuzz = fuzz.data();
+        settings.lowGain = lowGain.data();
+        settings.highGain = highGain.data();
+        settings.mix = ones.data();
+        settings.volume = ones.data();
         int position = 0;
 
         for (auto _ : state)
         {
-            auto sum = 0.0f;
+            const float* dry[2] { input.getReadPointer (0, position), input.getReadPointer (1, position) };
+            const float* wetSamples[2] { wet.getReadPointer (0, position), wet.getReadPointer (1, position) };
 
-            for (int i = position; i < position + blockSize; ++i)
-            {
-                const float dry[2] { input.getSample (0, i), input.getSample (1, i) };
-                const float wetSamples[2] { wet.getSample (0, i), wet.getSample (1, i) };
-                frame.cleanInput = frame.eqInput = frame.fuzzInput = (dry[0] + 0.7f * dry[1]) / 1.7f;
-                frame.dry = dry;
-                frame.wet = wetSamples;
-                sum += autoGain.processSample (frame).gain;
-            }
+            AutoGain::Signals signals;
+            signals.cleanInput = signals.eqInput = signals.fuzzInput = mono.data() + position;
+            signals.eqAmount = eqAmount.data();
+            signals.dry = dry;
+            signals.wet = wetSamples;
+            signals.numChannels = 2;
+            signals.numSamples = blockSize;
 
-            benchmark::DoNotOptimize (sum);
+            autoGain.process (signals, settings, gains.data(), mixCorrections.data());
+            benchmark::DoNotOptimize (gains.data());
             position = position + 2 * blockSize > input.getNumSamples() ? 0 : position + blockSize;
         }
 

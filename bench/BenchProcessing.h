@@ -20,18 +20,19 @@ namespace BenchProcessing
                                                          benchmark::Counter::kIsRate);
     }
 
-    // The benchmark loop: one stereo block of the input per iteration, from its
-    // start again once the next block would run past its end.
+    // The benchmark loop: one block of the input per iteration (its first
+    // numChannels channels), from its start again once the next block would run
+    // past its end.
     inline void streamBlocks (benchmark::State& state, juce::AudioProcessor& processor,
-                              const juce::AudioBuffer<float>& input, int blockSize)
+                              const juce::AudioBuffer<float>& input, int blockSize, int numChannels = 2)
     {
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
         int position = 0;
 
         for (auto _ : state)
         {
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < numChannels; ++ch)
                 block.copyFrom (ch, 0, input, ch, position, blockSize);
 
             processor.processBlock (block, midi);

@@ -38,7 +38,7 @@ namespace
         }
 
         set (*plugin, "Mode", (float) type, 0.0f, 2.0f);
-        set (*plugin, "Fuzz", 0.6f, 0.0f, 1.0f);
+        set (*plugin, "Fuzz", 0.7f, 0.0f, 1.0f);
         set (*plugin, "Gate", -70.0f, -96.0f, 0.0f);
         set (*plugin, "Mix", 0.8f, 0.0f, 1.0f);
         set (*plugin, "Auto Gain", 1.0f, 0.0f, 1.0f);

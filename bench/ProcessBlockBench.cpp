@@ -1,8 +1,10 @@
-// The whole audio path through processBlock: stereo, 512-sample host blocks,
-// each fuzz type at 44.1, 48 and 96 kHz. "realtime" is seconds of audio
-// processed per CPU second. processBlockStereo runs the chain with the fuzz,
-// the gate and the mix set; fullChainStereo also switches on both equalisers
-// (every band boosted or cut) and the auto gain: everything the plug-in can run.
+// The whole audio path through processBlock, 512-sample host blocks. "realtime" is
+// seconds of audio processed per CPU second.
+//  - fullChain: everything the plug-in can run at once: both equalisers on with every
+//    band boosted or cut, the gate, the auto gain, "fuzz" at 0.7 and a partial mix;
+//    each fuzz type at 48 and 96 kHz, stereo and mono.
+//  - processBlockStereo: the same chain with the equalisers at their defaults and the
+//    auto gain off, stereo, at 44.1, 48 and 96 kHz.
 
 #include "BenchProcessing.h"
 #include "BenchSignals.h"
@@ -23,14 +25,14 @@ namespace
         BenchProcessing::setParameter (processor.apvts, id, value);
     }
 
-    void run (benchmark::State& state, bool everything)
+    void run (benchmark::State& state, bool everything, int numChannels)
     {
         const auto rate = (double) state.range (0);
         const auto type = (int) state.range (1);
 
         FuzzBoxProcessor processor;
         setParameter (processor, ParamIds::mode, (float) type);
-        setParameter (processor, ParamIds::fuzz, 0.6f);
+        setParameter (processor, ParamIds::fuzz, everything ? 0.7f : 0.6f);
         setParameter (processor, ParamIds::gate, -70.0f);
         setParameter (processor, ParamIds::mix, 0.8f);
         setParameter (processor, ParamIds::autoGain, everything ? 1.0f : 0.0f);
@@ -48,17 +50,19 @@ namespace
             }
         }
 
+        const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        processor.setBusesLayout ({ { layout }, { layout } });
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
 
         const auto input = BenchSignals::chord (rate);
-        BenchProcessing::streamBlocks (state, processor, input, blockSize);
+        BenchProcessing::streamBlocks (state, processor, input, blockSize, numChannels);
         BenchProcessing::setRealtimeCounter (state, blockSize, rate);
-        state.SetLabel (Parameters::modeNames()[type].toStdString());
+        state.SetLabel (Parameters::modeNames()[type].toStdString() + (numChannels == 1 ? " mono" : " stereo"));
     }
 
-    void processBlockStereo (benchmark::State& state) { run (state, false); }
-    void fullChainStereo (benchmark::State& state) { run (state, true); }
+    void processBlockStereo (benchmark::State& state) { run (state, false, 2); }
+    void fullChain (benchmark::State& state) { run (state, true, (int) state.range (2)); }
 }
 
 BENCHMARK (processBlockStereo)
@@ -66,7 +70,7 @@ BENCHMARK (processBlockStereo)
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (fullChainStereo)
-    ->ArgNames ({ "rate", "type" })
-    ->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 } })
+BENCHMARK (fullChain)
+    ->ArgNames ({ "rate", "type", "channels" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 }, { 2, 1 } })
     ->Unit (benchmark::kMicrosecond);

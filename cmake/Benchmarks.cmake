@@ -15,6 +15,13 @@ velmorant_add_benchmark(velmorant_editor_bench "${VELMORANT_ROOT}/bench/EditorBe
 velmorant_add_benchmark(velmorant_fuzz_bench "${VELMORANT_ROOT}/bench/FuzzCircuitBench.cpp")
 velmorant_add_benchmark(velmorant_eq_bench "${VELMORANT_ROOT}/bench/EqBench.cpp")
 
+# The command-line renderer's work, file reading and writing included.
+velmorant_add_benchmark(velmorant_render_bench
+    "${VELMORANT_ROOT}/bench/RenderBench.cpp"
+    "${VELMORANT_ROOT}/tools/render/AudioFileIO.cpp"
+    "${VELMORANT_ROOT}/tools/render/OfflineRenderer.cpp")
+target_include_directories(velmorant_render_bench PRIVATE "${VELMORANT_ROOT}/tools")
+
 # The built VST3 bundle through JUCE's own hosting classes, as a host runs it. Like
 # the host tests it does not link the plug-in's code: it sees only the bundle.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -49,7 +49,6 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_Velmorant
 
 target_sources(VelmorantFuzz PRIVATE
     ${VELMORANT_PLUGIN_SOURCES}
-    ${VELMORANT_DSP_SOURCES}
     ${VELMORANT_GUI_SOURCES})
 
 target_include_directories(VelmorantFuzz PUBLIC "${VELMORANT_ROOT}/Source")
@@ -82,15 +81,23 @@ target_link_libraries(VelmorantFuzz
 
 velmorant_link_system_libs(VelmorantFuzz)
 
-# Targets that use the plug-in's code without being a plug-in format (tests,
-# benchmarks, tools) get the shared code's include paths and definitions, so
-# JUCE is compiled only once, into VelmorantFuzz.
-function(velmorant_use_shared_code target)
-    target_link_libraries(${target} PRIVATE VelmorantFuzz)
+# JUCE's include paths and definitions as the shared code compiles with them, for
+# targets that compile against JUCE's headers but take JUCE's code from elsewhere.
+function(velmorant_use_juce_configuration target)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:VelmorantFuzz,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:VelmorantFuzz,COMPILE_DEFINITIONS>)
     target_compile_features(${target} PRIVATE cxx_std_17)
+endfunction()
+
+# Targets that use the plug-in's code without being a plug-in format (tests,
+# benchmarks, tools) get the shared code's include paths and definitions, so
+# JUCE is compiled only once, into VelmorantFuzz.
+function(velmorant_use_shared_code target)
+    target_link_libraries(${target} PRIVATE VelmorantFuzz)
+    velmorant_use_juce_configuration(${target})
     velmorant_link_system_libs(${target})
 endfunction()
+
+include("${VELMORANT_ROOT}/cmake/Dsp.cmake")

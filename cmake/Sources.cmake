@@ -1,7 +1,6 @@
 # The plug-in's own sources, one list per area. Keep each list sorted.
 
 set(VELMORANT_PLUGIN_SOURCES
-    Source/plugin/FiniteParameterValue.h
     Source/plugin/Parameters.cpp
     Source/plugin/Parameters.h
     Source/plugin/ParameterFormats.cpp
@@ -18,30 +17,39 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/AutoGainController.cpp
     Source/dsp/AutoGainController.h
     Source/dsp/BandEnergies.h
+    Source/dsp/CircuitStages.h
     Source/dsp/EqBiquad.cpp
     Source/dsp/EqBiquad.h
     Source/dsp/EqDesign.cpp
     Source/dsp/EqDesign.h
     Source/dsp/EqGlide.cpp
     Source/dsp/EqGlide.h
-    Source/dsp/Float4.h
+    Source/dsp/EqParameterIds.h
+    Source/dsp/FiniteParameterValue.h
+    Source/dsp/Filters.h
     Source/dsp/FuzzCircuit.cpp
     Source/dsp/FuzzCircuit.h
+    Source/dsp/FuzzCircuitBlock.h
     Source/dsp/KWeighting.cpp
     Source/dsp/KWeighting.h
+    Source/dsp/Lanes.h
     Source/dsp/LoudnessModel.cpp
     Source/dsp/LoudnessModel.h
     Source/dsp/ModelVoice.cpp
     Source/dsp/ModelVoice.h
+    Source/dsp/ModelVoiceBlock.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
     Source/dsp/Oversampler4x.cpp
     Source/dsp/Oversampler4x.h
+    Source/dsp/SimdKernels.cpp
+    Source/dsp/SimdKernels.h
+    Source/dsp/SwitchValue.h
     Source/dsp/ThreeBandEq.cpp
     Source/dsp/ThreeBandEq.h
     Source/dsp/ToneControl.cpp
     Source/dsp/ToneControl.h
-    Source/dsp/VectorMath.h
+    Source/dsp/VoiceStages.h
 )
 
 set(VELMORANT_GUI_SOURCES

@@ -4,16 +4,29 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 include(GoogleTest)
 
-# velmorant_add_test(<name> <sources...>): a test binary on the plug-in's shared code.
-function(velmorant_add_test name)
-    add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
-    velmorant_use_shared_code(${name})
+# What every test binary has: the tests' own headers, GoogleTest, the data and output
+# directories, and every case registered with CTest.
+function(velmorant_configure_test name)
     target_include_directories(${name} PRIVATE "${VELMORANT_ROOT}/tests")
     target_link_libraries(${name} PRIVATE GTest::gtest velmorant_warnings)
     target_compile_definitions(${name} PRIVATE
         VELMORANT_TEST_DATA_DIR="${VELMORANT_ROOT}/tests/data"
         VELMORANT_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# velmorant_add_test(<name> <sources...>): a test binary on the plug-in's shared code.
+function(velmorant_add_test name)
+    add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+    velmorant_use_shared_code(${name})
+    velmorant_configure_test(${name})
+endfunction()
+
+# velmorant_add_dsp_test(<name> <sources...>): a test binary on the DSP classes alone.
+function(velmorant_add_dsp_test name)
+    add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+    velmorant_use_dsp(${name})
+    velmorant_configure_test(${name})
 endfunction()
 
 # Audio, automation, state and editor on their own threads at once; the one test runs
@@ -35,15 +48,16 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/ProcessorTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
 
-velmorant_add_test(velmorant_dsp_tests
+velmorant_add_dsp_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/AutoGainTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/LanesTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/ModelVoiceTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/Oversampler4xTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/VectorMathTests.cpp")
+    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 

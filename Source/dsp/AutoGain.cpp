@@ -6,21 +6,36 @@ void AutoGain::reset (double sampleRate) noexcept
     controller.prepare (sampleRate);
 }
 
-AutoGain::SampleOutput AutoGain::processSample (const SampleInput& input) noexcept
+void AutoGain::process (const Signals& signals, const Settings& settings, float* gains, float* mixCorrections) noexcept
 {
-    model.measure (input.cleanInput, input.eqInput, input.eqAmount, input.fuzzInput, input.inputEqActive,
-                   input.dry, input.wet, input.numChannels, controller.trackingActive);
+    const auto numChannels = signals.numChannels;
 
-    model.stepSamples += 1.0;
-
-    if (model.stepSamples >= stepLength)
+    for (int i = 0; i < signals.numSamples; ++i)
     {
-        model.flush();
-        controller.step (model, input.mode, input.fuzz, input.lowGain, input.highGain);
+        float dry[2] {};
+        float wet[2] {};
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            dry[ch] = signals.dry[ch][i];
+            wet[ch] = signals.wet[ch][i];
+        }
+
+        model.measure (signals.cleanInput[i], signals.eqInput[i], signals.eqAmount[i], signals.fuzzInput[i],
+                       settings.inputEqActive, dry, wet, numChannels, controller.trackingActive);
+
+        model.stepSamples += 1.0;
+
+        if (model.stepSamples >= stepLength)
+        {
+            model.flush();
+            controller.step (model, settings.mode, settings.fuzz[i], settings.lowGain[i], settings.highGain[i]);
+        }
+
+        gains[i] = controller.nextGain (model, settings.enabled);
+        mixCorrections[i] = controller.mixCorrection (settings.mix[i], settings.volume[i]);
     }
 
-    SampleOutput output;
-    output.gain = controller.nextGain (model, input.enabled);
-    output.mixCorrection = controller.mixCorrection (input.mix, input.volume);
-    return output;
+    // The model voices' queued samples, so that the model is complete between chunks.
+    model.flush();
 }

@@ -18,38 +18,45 @@ public:
     // Samples per controller step.
     static constexpr int stepLength = 32;
 
-    // What the chain knows about one base-rate sample.
-    struct SampleInput
+    // What the chain measured over one chunk of numSamples base-rate samples.
+    struct Signals
     {
-        float cleanInput = 0.0f;   // mono input before the input equaliser
-        float eqInput = 0.0f;      // mono input after the input equaliser, fully on
-        float eqAmount = 0.0f;     // the input equaliser's on/off amount, 0 ... 1
-        float fuzzInput = 0.0f;    // mono input as it enters the fuzz circuits
-        bool inputEqActive = false;
-        const float* dry = nullptr; // numChannels delayed dry samples
-        const float* wet = nullptr; // numChannels fuzzed and toned samples
+        // Mono mixes of the input before the input equaliser, after it (fully on)
+        // and as it enters the fuzz circuits, and the input equaliser's on/off amount.
+        const float* cleanInput = nullptr;
+        const float* eqInput = nullptr;
+        const float* fuzzInput = nullptr;
+        const float* eqAmount = nullptr;
+        // numChannels (1 or 2) channels of delayed dry and of fuzzed and toned samples.
+        const float* const* dry = nullptr;
+        const float* const* wet = nullptr;
         int numChannels = 0;
-        float fuzz = 0.0f;         // smoothed "fuzz" setting
-        float lowGain = 0.0f;      // tone control's low-branch gain
-        float highGain = 0.0f;     // tone control's high-branch gain
-        int mode = 0;              // fuzz type the audio circuits run
-        float mix = 1.0f;          // smoothed "mix"
-        float volume = 1.0f;       // smoothed volume as a linear gain
-        bool enabled = true;       // the auto-gain switch for this chunk
+        int numSamples = 0;
     };
 
-    struct SampleOutput
+    // The settings over the same chunk: per sample the smoothed "fuzz", the tone
+    // control's branch gains, the smoothed "mix" and volume (linear gain); for the
+    // whole chunk the fuzz type the audio circuits run, whether the input equaliser
+    // changes the sound, and the auto-gain switch.
+    struct Settings
     {
-        float gain = 1.0f;          // G, applied to the wet signal
-        float mixCorrection = 0.0f; // k, the mix factor is 1 + k times the switch's smoothed amount
+        const float* fuzz = nullptr;
+        const float* lowGain = nullptr;
+        const float* highGain = nullptr;
+        const float* mix = nullptr;
+        const float* volume = nullptr;
+        int mode = 0;
+        bool inputEqActive = false;
+        bool enabled = true;
     };
 
     // Restarts model and controller for a base sample rate (Hz).
     void reset (double sampleRate) noexcept;
 
-    // Measures one sample, runs the controller step every stepLength samples and
-    // returns this sample's G and k.
-    SampleOutput processSample (const SampleInput& input) noexcept;
+    // Measures the chunk sample by sample, runs the controller step every
+    // stepLength samples and writes each sample's G to gains and k to
+    // mixCorrections. The model is complete when it returns.
+    void process (const Signals& signals, const Settings& settings, float* gains, float* mixCorrections) noexcept;
 
     // The input equaliser's settings were edited (at most once per chunk).
     void inputEqEdited (bool inputEqOn) noexcept { controller.inputEqEdited (inputEqOn); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EqDesign.h"
+#include "Filters.h"
 
 // One second-order section of the equaliser, for one band and one channel.
 //
@@ -58,10 +59,7 @@ struct EqBiquad
     // gliding, and the history must be brought up to date before a glide starts.
     float processStatic (float x) noexcept
     {
-        const float out = b0 * x + s1;
-        s1 = b1 * x - a1 * out + s2;
-        s2 = b2 * x - a2 * out;
-        return out;
+        return filters::secondOrder (x, b0, b1, b2, a1, a2, s1, s2);
     }
 
 private:

@@ -19,16 +19,17 @@ public:
 
     // process() for 1 to 8 circuits of the same type over a block, side by side:
     // circuit c turns samples[c][0 ... numSamples - 1] in place, with the drive gain
-    // drives[c][i] for sample i. The filters run sample by sample with exactly the
-    // arithmetic of process(); the shaping functions run four values at a time
-    // through VectorMath, within 2 units in the last place of the C library's, and
-    // divide by constants as multiplications by their reciprocals. So the output
-    // matches process() to float rounding, at a fraction of its cost.
+    // drives[c][i] for sample i. The same arithmetic as process(), stage by stage:
+    // the filters sample by sample, the shaping stages across all the block's values
+    // at once in SIMD lanes (the widest instruction set the processor has, see
+    // SimdKernels), with vector versions of tanh, exp and the knee's powers. So the
+    // output matches process() to float rounding, at a fraction of its cost.
     static void processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
                               int numCircuits, int numSamples) noexcept;
 
 private:
-    friend struct FuzzCircuitBlockRunner;
+    template <typename Arch>
+    friend struct FuzzCircuitBlock;
 
     int type = 0;
     float inputCoeff = 0.0f;

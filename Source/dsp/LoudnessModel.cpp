@@ -128,12 +128,16 @@ void LoudnessModel::runQueuedSamples() noexcept
         return;
     }
 
-    // The voices of one type side by side: circuits in a block, then each voice's
-    // tone branches and loudness weighting over the block's outputs.
-    float outputs[FuzzCircuit::maxBlockCircuits][maxQueued];
-    float drives[FuzzCircuit::maxBlockCircuits][maxQueued];
+    // The circuits of each type side by side, then every voice's tone branches and
+    // loudness weighting over the circuits' outputs.
+    constexpr int numCalibrationVoices = numTypes * numKnots;
+    float outputs[numCalibrationVoices][maxQueued];
+    float drives[numCalibrationVoices][maxQueued];
+    ModelVoice* voices[numCalibrationVoices];
+    const float* outputLines[numCalibrationVoices];
 
-    const auto runGroup = [&] (ModelVoice* const* voices, const float* const* inputs, int numVoices, int numSamples)
+    const auto runCircuits = [&] (ModelVoice* const* group, const float* const* inputs, int first, int numVoices,
+                                  int numSamples)
     {
         FuzzCircuit* circuits[FuzzCircuit::maxBlockCircuits] {};
         float* samples[FuzzCircuit::maxBlockCircuits] {};
@@ -141,30 +145,23 @@ void LoudnessModel::runQueuedSamples() noexcept
 
         for (int v = 0; v < numVoices; ++v)
         {
-            circuits[v] = &voices[v]->circuit;
-            samples[v] = outputs[v];
-            driveLines[v] = drives[v];
-            std::copy (inputs[v], inputs[v] + numSamples, outputs[v]);
-            std::fill (drives[v], drives[v] + numSamples, voices[v]->drive);
+            circuits[v] = &group[v]->circuit;
+            samples[v] = outputs[first + v];
+            driveLines[v] = drives[first + v];
+            outputLines[first + v] = outputs[first + v];
+            std::copy (inputs[v], inputs[v] + numSamples, outputs[first + v]);
+            std::fill (drives[first + v], drives[first + v] + numSamples, group[v]->drive);
         }
 
         FuzzCircuit::processBlock (circuits, samples, driveLines, numVoices, numSamples);
-
-        int v = 0;
-
-        for (; v + 1 < numVoices; v += 2)
-            ModelVoice::accumulatePair (*voices[v], *voices[v + 1], outputs[v], outputs[v + 1], numSamples, f);
-
-        for (; v < numVoices; ++v)
-            for (int i = 0; i < numSamples; ++i)
-                voices[v]->accumulate (outputs[v][i], f);
     };
 
     if (numQueuedTracking > 0)
     {
-        ModelVoice* voices[2] { &eqTrackClean, &eqTrackEq };
+        ModelVoice* tracking[2] { &eqTrackClean, &eqTrackEq };
         const float* inputs[2] { queuedClean, queuedEq };
-        runGroup (voices, inputs, 2, numQueuedTracking);
+        runCircuits (tracking, inputs, 0, 2, numQueuedTracking);
+        ModelVoice::accumulateBlock (tracking, outputLines, 2, numQueuedTracking, f);
     }
 
     if (numQueued > 0)
@@ -173,15 +170,15 @@ void LoudnessModel::runQueuedSamples() noexcept
         const float* inputs[numKnots];
         std::fill (inputs, inputs + numKnots, queuedInput);
 
-        for (auto& row : calibrationVoices)
+        for (int type = 0; type < numTypes; ++type)
         {
-            ModelVoice* voices[numKnots];
-
             for (int k = 0; k < numKnots; ++k)
-                voices[k] = &row[k];
+                voices[type * numKnots + k] = &calibrationVoices[type][k];
 
-            runGroup (voices, inputs, numKnots, numQueued);
+            runCircuits (voices + type * numKnots, inputs, type * numKnots, numKnots, numQueued);
         }
+
+        ModelVoice::accumulateBlock (voices, outputLines, numCalibrationVoices, numQueued, f);
     }
 }
 

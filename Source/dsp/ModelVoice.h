@@ -22,23 +22,13 @@ struct ModelVoice
     }
 
     // The part of process() after the circuit: y is the circuit's output.
-    void accumulate (float y, double decimation) noexcept
-    {
-        lowState = (lowState - y) * lowCoeff + y;
-        highState = (highState - y) * highCoeff + y;
-        const float h = y - highState;
-        const double kl = lowWeighting.process ((double) lowState);
-        const double kh = highWeighting.process ((double) h);
-        sums.low += decimation * (kl * kl);
-        sums.high += decimation * (kh * kh);
-        sums.cross += decimation * kl * kh;
-    }
+    void accumulate (float y, double decimation) noexcept;
 
-    // accumulate() for two voices side by side over their circuits' outputs ya and yb
-    // (n samples each): the same arithmetic, the two voices' double-precision
-    // weighting filters in the two lanes of one register.
-    static void accumulatePair (ModelVoice& a, ModelVoice& b, const float* ya, const float* yb, int n,
-                                double decimation) noexcept;
+    // accumulate() for several voices over their circuits' outputs (outputs[v][0 ... n - 1]
+    // for voice v): the same arithmetic, the voices' double-precision weighting
+    // filters side by side in SIMD lanes (see SimdKernels).
+    static void accumulateBlock (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
+                                 double decimation) noexcept;
 
     // set += weight * (sums / samples - set), component by component.
     void average (BandEnergies& set, double weight, double samples) const noexcept

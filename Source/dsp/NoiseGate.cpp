@@ -99,6 +99,19 @@ float NoiseGate::processSample (float level) noexcept
     return gateGain;
 }
 
+void NoiseGate::process (const float* const* channels, int numChannels, int numSamples, float* gains) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto level = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            level = std::max (level, std::abs (channels[ch][i]));
+
+        gains[i] = processSample (level);
+    }
+}
+
 void NoiseGate::open() noexcept
 {
     gateOpen = true;

@@ -19,6 +19,10 @@ public:
     // returns the gate gain for that sample.
     float processSample (float level) noexcept;
 
+    // Runs the detector over numSamples frames of numChannels channels: each
+    // frame's level is the largest channel magnitude, and its gain goes to gains.
+    void process (const float* const* channels, int numChannels, int numSamples, float* gains) noexcept;
+
 private:
     void open() noexcept;
     void attack() noexcept;

@@ -8,38 +8,39 @@ namespace
 {
     // All-pass states this close to zero become zero after each call, exactly as in
     // JUCE's own stages (through the same function, which is a no-op on some CPUs).
-    void snapToZero (std::vector<Float4>& states) noexcept
+    using lanes::Stereo;
+
+    void snapToZero (std::vector<Stereo>& states) noexcept
     {
         for (auto& state : states)
         {
-            float lanes[4];
-            state.store (lanes);
+            alignas (64) float values[Stereo::size];
+            state.store_aligned (values);
 
-            for (auto& lane : lanes)
-                juce::dsp::util::snapToZero (lane);
+            for (auto& value : values)
+                juce::dsp::util::snapToZero (value);
 
-            state = Float4::load (lanes);
+            state = Stereo::load_aligned (values);
         }
     }
 
     // Two channels' samples i into lanes 0 and 1.
-    inline Float4 gather (const float* const* channels, int numChannels, int i) noexcept
+    inline Stereo gather (const float* const* channels, int numChannels, int i) noexcept
     {
-        return Float4::fromPair (channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f);
+        return lanes::stereo (channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f);
     }
 
-    inline void scatter (Float4 value, float* const* channels, int numChannels, int i) noexcept
+    inline void scatter (Stereo value, float* const* channels, int numChannels, int i) noexcept
     {
-        float lanes[4];
-        value.store (lanes);
-        channels[0][i] = lanes[0];
+        float right;
+        lanes::unstereo (value, channels[0][i], right);
 
         if (numChannels > 1)
-            channels[1][i] = lanes[1];
+            channels[1][i] = right;
     }
 
     // A cascade of first-order all-passes over one value, states updated.
-    inline Float4 allPasses (const Float4* coefficients, Float4* states, int count, Float4 input) noexcept
+    inline Stereo allPasses (const Stereo* coefficients, Stereo* states, int count, Stereo input) noexcept
     {
         for (int n = 0; n < count; ++n)
         {
@@ -55,23 +56,23 @@ namespace
 
 void Oversampler4x::designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown)
 {
-    const auto take = [] (float width, float stopband, std::vector<Float4>& coefficients)
+    const auto take = [] (float width, float stopband, std::vector<Stereo>& coefficients)
     {
         auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (width, stopband);
         coefficients.clear();
 
         for (int i = 0; i < structure.directPath.size(); ++i)
-            coefficients.push_back (Float4::broadcast (structure.directPath.getObjectPointer (i)->coefficients[0]));
+            coefficients.push_back (Stereo (structure.directPath.getObjectPointer (i)->coefficients[0]));
 
         for (int i = 1; i < structure.delayedPath.size(); ++i)
-            coefficients.push_back (Float4::broadcast (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
+            coefficients.push_back (Stereo (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
     };
 
     take (widthUp, stopbandUp, stage.upCoefficients);
     take (widthDown, stopbandDown, stage.downCoefficients);
-    stage.upStates.assign (stage.upCoefficients.size(), Float4::broadcast (0.0f));
-    stage.downStates.assign (stage.downCoefficients.size(), Float4::broadcast (0.0f));
-    stage.downDelay = Float4::broadcast (0.0f);
+    stage.upStates.assign (stage.upCoefficients.size(), Stereo (0.0f));
+    stage.downStates.assign (stage.downCoefficients.size(), Stereo (0.0f));
+    stage.downDelay = Stereo (0.0f);
 }
 
 void Oversampler4x::prepare (int numChannels, int maxBlock)
@@ -94,9 +95,9 @@ void Oversampler4x::reset() noexcept
 {
     for (auto& stage : stages)
     {
-        std::fill (stage.upStates.begin(), stage.upStates.end(), Float4::broadcast (0.0f));
-        std::fill (stage.downStates.begin(), stage.downStates.end(), Float4::broadcast (0.0f));
-        stage.downDelay = Float4::broadcast (0.0f);
+        std::fill (stage.upStates.begin(), stage.upStates.end(), Stereo (0.0f));
+        std::fill (stage.downStates.begin(), stage.downStates.end(), Stereo (0.0f));
+        stage.downDelay = Stereo (0.0f);
     }
 }
 

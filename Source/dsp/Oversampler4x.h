@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Float4.h"
+#include "Lanes.h"
 
 #include <vector>
 
@@ -33,9 +33,9 @@ public:
 private:
     struct Stage
     {
-        std::vector<Float4> upCoefficients, downCoefficients;  // direct path first, then the delayed path
-        std::vector<Float4> upStates, downStates;                // one per coefficient, lanes = channels
-        Float4 downDelay;
+        std::vector<lanes::Stereo> upCoefficients, downCoefficients;  // direct path first, then the delayed path
+        std::vector<lanes::Stereo> upStates, downStates;                // one per coefficient, lanes = channels
+        lanes::Stereo downDelay;
     };
 
     static void designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown);

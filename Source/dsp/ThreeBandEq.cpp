@@ -1,15 +1,16 @@
 #include "ThreeBandEq.h"
 
-#include "Float4.h"
-#include "plugin/Parameters.h"
+#include "EqParameterIds.h"
+#include "Filters.h"
+#include "Lanes.h"
 
 #include <algorithm>
 
 void ThreeBandEq::attach (juce::AudioProcessorValueTreeState& state, const juce::String& prefix)
 {
-    const char* const suffixes[numSlots] { ParamIds::lowGain, ParamIds::lowFreq, ParamIds::midGain,
-                                           ParamIds::midFreq, ParamIds::highGain, ParamIds::highFreq,
-                                           ParamIds::level, ParamIds::midQ, ParamIds::eqOn };
+    const char* const suffixes[numSlots] { EqParamIds::lowGain, EqParamIds::lowFreq, EqParamIds::midGain,
+                                           EqParamIds::midFreq, EqParamIds::highGain, EqParamIds::highFreq,
+                                           EqParamIds::level, EqParamIds::midQ, EqParamIds::eqOn };
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
@@ -41,7 +42,7 @@ void ThreeBandEq::prepare (double newSampleRate) noexcept
     reset (qGlide, true, read (midQSlot));
     reset (onGlide, false, readSwitch());
 
-    onAmount = read (onSlot) > 0.5f ? 1.0f : 0.0f;
+    onAmount = isSwitchedOn() ? 1.0f : 0.0f;
     levelGain = juce::Decibels::decibelsToGain (levelGlide.raw);
 
     for (int band = 0; band < numBands; ++band)
@@ -121,6 +122,19 @@ void ThreeBandEq::glideBand (int band) noexcept
         section.handOver (coefficients);
 }
 
+ThreeBandEq::Settings ThreeBandEq::currentSettings() const noexcept
+{
+    return { read (lowGainSlot), read (lowFreqSlot), read (midGainSlot), read (midFreqSlot),
+             read (highGainSlot), read (highFreqSlot), read (levelSlot), read (midQSlot) };
+}
+
+bool ThreeBandEq::isActive() const noexcept
+{
+    const auto active = [] (const EqGlide& glide) { return glide.moving || isAudibleGain (glide.raw); };
+
+    return std::any_of (std::begin (gainGlides), std::end (gainGlides), active) || active (levelGlide);
+}
+
 bool ThreeBandEq::isGliding() const noexcept
 {
     for (int band = 0; band < numBands; ++band)
@@ -179,13 +193,15 @@ void ThreeBandEq::processBlock (const float* const* in, float* const* out, int c
     }
 }
 
-// Both channels side by side in the lanes of a Float4: the same operations in
-// the same order as EqBiquad::processStatic, so the same results.
+// Both channels side by side in the lanes of a batch: the same section step as
+// EqBiquad::processStatic, so the same results.
 void ThreeBandEq::processSettledStereo (const float* const* in, float* const* out, int numSamples) noexcept
 {
+    using lanes::Stereo;
+
     struct Section
     {
-        Float4 b0, b1, b2, a1, a2, s1, s2;
+        Stereo b0, b1, b2, a1, a2, s1, s2;
     };
 
     Section sections[numBands];
@@ -194,37 +210,28 @@ void ThreeBandEq::processSettledStereo (const float* const* in, float* const* ou
     {
         const auto& left = biquads[band][0];
         const auto& right = biquads[band][1];
-        sections[band] = { Float4::fromPair (left.b0, right.b0), Float4::fromPair (left.b1, right.b1),
-                           Float4::fromPair (left.b2, right.b2), Float4::fromPair (left.a1, right.a1),
-                           Float4::fromPair (left.a2, right.a2), Float4::fromPair (left.s1, right.s1),
-                           Float4::fromPair (left.s2, right.s2) };
+        sections[band] = { lanes::stereo (left.b0, right.b0), lanes::stereo (left.b1, right.b1),
+                           lanes::stereo (left.b2, right.b2), lanes::stereo (left.a1, right.a1),
+                           lanes::stereo (left.a2, right.a2), lanes::stereo (left.s1, right.s1),
+                           lanes::stereo (left.s2, right.s2) };
     }
 
-    const auto level = Float4::broadcast (levelGain);
+    const Stereo level (levelGain);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        auto x = Float4::fromPair (in[0][i], in[1][i]);
+        auto x = lanes::stereo (in[0][i], in[1][i]);
 
         for (auto& s : sections)
-        {
-            const auto y = s.b0 * x + s.s1;
-            s.s1 = s.b1 * x - s.a1 * y + s.s2;
-            s.s2 = s.b2 * x - s.a2 * y;
-            x = y;
-        }
+            x = filters::secondOrder (x, s.b0, s.b1, s.b2, s.a1, s.a2, s.s1, s.s2);
 
-        const auto result = x * level;
-        out[0][i] = result.lane (0);
-        out[1][i] = result.lane (1);
+        lanes::unstereo (x * level, out[0][i], out[1][i]);
     }
 
     for (int band = 0; band < numBands; ++band)
     {
-        biquads[band][0].s1 = sections[band].s1.lane (0);
-        biquads[band][1].s1 = sections[band].s1.lane (1);
-        biquads[band][0].s2 = sections[band].s2.lane (0);
-        biquads[band][1].s2 = sections[band].s2.lane (1);
+        lanes::unstereo (sections[band].s1, biquads[band][0].s1, biquads[band][1].s1);
+        lanes::unstereo (sections[band].s2, biquads[band][0].s2, biquads[band][1].s2);
     }
 }
 

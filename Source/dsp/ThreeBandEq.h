@@ -2,11 +2,13 @@
 
 #include "EqBiquad.h"
 #include "EqGlide.h"
-#include "plugin/FiniteParameterValue.h"
+#include "FiniteParameterValue.h"
+#include "SwitchValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 // Low shelf, peaking mid band and high shelf in series, then an output level
 // and an on/off switch, for up to two channels at the host sample rate.
@@ -18,7 +20,7 @@
 //
 // Calling pattern, audio thread: update() once per chunk; per sample frame
 // level = nextLevel(), then per channel y = process (channel, x) * level and
-// a = onAmount: the output is y if a >= 1, x if a <= 0, else x + (y - x) * a.
+// a = onAmount: the output is switched (x, y, a).
 // processBlock() does the per-frame part for a whole chunk at once, with the
 // same results, and far more cheaply while nothing glides.
 class ThreeBandEq
@@ -26,6 +28,25 @@ class ThreeBandEq
 public:
     static constexpr int numBands = 3;
     static constexpr int numChannels = 2;
+
+    // A band gain or level at least this far from 0 dB changes the sound; closer
+    // to 0 dB it counts as flat.
+    static constexpr float audibleGainDb = 0.05f;
+
+    static bool isAudibleGain (float db) noexcept { return std::abs (db) >= audibleGainDb; }
+
+    // The equaliser's output for input x and processed sample y at on/off amount
+    // a: y if a >= 1, x if a <= 0, else x + (y - x) * a.
+    static float switched (float x, float y, float a) noexcept
+    {
+        return a >= 1.0f ? y : (a <= 0.0f ? x : x + (y - x) * a);
+    }
+
+    // The parameter values, as they stand, of everything but the on/off switch.
+    struct Settings
+    {
+        float lowGain, lowFreq, midGain, midFreq, highGain, highFreq, level, midQ;
+    };
 
     // Message thread, once: finds prefix + "LowGain", "LowFreq", "MidGain",
     // "MidFreq", "HighGain", "HighFreq", "Level", "MidQ", "EqOn". All nine must
@@ -54,6 +75,14 @@ public:
     // the same arrays, and each frame's onAmount to onAmounts.
     void processBlock (const float* const* in, float* const* out, int channels, int numSamples,
                        float* onAmounts) noexcept;
+
+    // Audio thread: the parameter values as they stand now, and the switch.
+    Settings currentSettings() const noexcept;
+    bool isSwitchedOn() const noexcept { return SwitchValue::isOn (read (onSlot)); }
+
+    // True while a band gain or the level glides or is audible (whatever the
+    // on/off switch says): the equaliser then changes the sound it is fed.
+    bool isActive() const noexcept;
 
     // True while any parameter glides; false after prepare() and once every
     // glide has settled.
@@ -91,7 +120,7 @@ private:
     static int freqSlot (int band) noexcept { return 2 * band + 1; }
 
     float read (int slot) const noexcept { return parameters[slot].load(); }
-    float readSwitch() const noexcept { return read (onSlot) > 0.5f ? 100.0f : 0.0f; }
+    float readSwitch() const noexcept { return isSwitchedOn() ? 100.0f : 0.0f; }
 
     void glideBand (int band) noexcept;
     void processSettledStereo (const float* const* in, float* const* out, int numSamples) noexcept;

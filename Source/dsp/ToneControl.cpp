@@ -20,3 +20,19 @@ void ToneControl::setTone (float tone) noexcept
     lowGain = 0.75f * std::cos (angle);
     highGain = 3.0f * std::sin (angle);
 }
+
+void ToneControl::process (float* const* channels, int numChannels, int numSamples, const float* tones,
+                           float* lowGains, float* highGains) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (i == 0 || tones[i] != tones[i - 1])
+            setTone (tones[i]);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] = processSample (ch, channels[ch][i]);
+
+        lowGains[i] = lowGain;
+        highGains[i] = highGain;
+    }
+}

@@ -27,6 +27,12 @@ public:
         return lowGain * low + highGain * (x - high);
     }
 
+    // Runs numSamples frames of numChannels channels in place, at the given "tone"
+    // per frame. The branch gains are computed at the first frame and again
+    // whenever the tone changes; each frame's go to lowGains and highGains.
+    void process (float* const* channels, int numChannels, int numSamples, const float* tones,
+                  float* lowGains, float* highGains) noexcept;
+
 private:
     float toneLowCoeff = 0.0f;
     float toneHighCoeff = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EqParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Identifiers of the 28 host parameters and the layout that creates them in host order.
@@ -20,18 +22,18 @@ namespace ParamIds
     inline constexpr const char* gateRelease = "gateRelease";
     inline constexpr const char* gateFloor = "gateFloor";
 
-    // Equaliser parameters are the side's prefix plus one of these suffixes.
+    // Equaliser parameters are the side's prefix plus one of the equaliser's suffixes.
     inline constexpr const char* inPrefix = "in";
     inline constexpr const char* outPrefix = "out";
-    inline constexpr const char* lowGain = "LowGain";
-    inline constexpr const char* lowFreq = "LowFreq";
-    inline constexpr const char* midGain = "MidGain";
-    inline constexpr const char* midFreq = "MidFreq";
-    inline constexpr const char* highGain = "HighGain";
-    inline constexpr const char* highFreq = "HighFreq";
-    inline constexpr const char* level = "Level";
-    inline constexpr const char* midQ = "MidQ";
-    inline constexpr const char* eqOn = "EqOn";
+    using EqParamIds::lowGain;
+    using EqParamIds::lowFreq;
+    using EqParamIds::midGain;
+    using EqParamIds::midFreq;
+    using EqParamIds::highGain;
+    using EqParamIds::highFreq;
+    using EqParamIds::level;
+    using EqParamIds::midQ;
+    using EqParamIds::eqOn;
 }
 
 namespace Parameters

@@ -4,6 +4,8 @@
 #include "StateIO.h"
 #include "gui/PluginEditor.h"
 
+#include "dsp/SwitchValue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +25,7 @@ namespace
 
     bool isOn (const FiniteParameterValue& value) noexcept
     {
-        return value.load() > 0.5f;
+        return SwitchValue::isOn (value.load());
     }
 
     float volumeGain (float volumeDb) noexcept
@@ -31,10 +33,41 @@ namespace
         return juce::Decibels::decibelsToGain (volumeDb);
     }
 
-    // Mono mix of the two channels (channel 0 alone for one channel).
-    float monoMix (const float* values, int numChannels) noexcept
+    // Mono mix of the two channels (channel 0 alone for one channel), sample by sample.
+    void monoMix (const float* const* channels, int numChannels, int numSamples, float* mono) noexcept
     {
-        return numChannels > 1 ? (values[0] + 0.7f * values[1]) / 1.7f : values[0];
+        if (numChannels > 1)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                mono[i] = (channels[0][i] + 0.7f * channels[1][i]) / 1.7f;
+        }
+        else
+        {
+            std::copy (channels[0], channels[0] + numSamples, mono);
+        }
+    }
+
+    // The next numSamples values of a ramp, as getNextValue() gives them one by one.
+    void takeRamp (juce::SmoothedValue<float>& ramp, std::vector<float>& values, int numSamples) noexcept
+    {
+        if (! ramp.isSmoothing())
+        {
+            std::fill (values.begin(), values.begin() + numSamples, ramp.getTargetValue());
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            values[(size_t) i] = ramp.getNextValue();
+    }
+
+    // The value stays if it equals the last one seen; otherwise it replaces it.
+    bool takeIfChanged (float value, float& lastSeen) noexcept
+    {
+        if (value == lastSeen)
+            return false;
+
+        lastSeen = value;
+        return true;
     }
 
     // Raises a meter value to the chunk's peak; the editor lowers it by exchanging with 0.
@@ -94,14 +127,6 @@ FuzzBoxProcessor::FuzzBoxProcessor()
     bypassParameter = apvts.getParameter (ParamIds::bypass);
     modeValue = apvts.getRawParameterValue (ParamIds::mode);
 
-    const char* inputEqSuffixes[8] { ParamIds::lowGain, ParamIds::lowFreq, ParamIds::midGain, ParamIds::midFreq,
-                                     ParamIds::highGain, ParamIds::highFreq, ParamIds::level, ParamIds::midQ };
-
-    for (int i = 0; i < 8; ++i)
-        inputEqValues[i] = apvts.getRawParameterValue (juce::String (ParamIds::inPrefix) + inputEqSuffixes[i]);
-
-    inputEqOnValue = apvts.getRawParameterValue (ParamIds::inEqOn);
-
     inputEq.attach (apvts, ParamIds::inPrefix);
     outputEq.attach (apvts, ParamIds::outPrefix);
 
@@ -144,8 +169,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     fuzzSmoothed.reset (sampleRate, fuzzRampSeconds);
     fuzzSmoothed.setCurrentAndTargetValue (fuzzValue->load());
 
-    for (int i = 0; i < 8; ++i)
-        inputEqParamCache[i] = inputEqValues[i]->load();
+    inputEqParamCache = inputEq.currentSettings();
 
     activeMode = (int) modeValue->load();
     fuzzCircuits[0].prepare (activeMode, oversampledRate);
@@ -163,18 +187,14 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     dryBuffer.setSize (numChannelsToProcess, chunkSize);
 
-    cleanInputMono.assign ((size_t) chunkSize, 0.0f);
-    eqInputMono.assign ((size_t) chunkSize, 0.0f);
-    inputEqAmounts.assign ((size_t) chunkSize, 0.0f);
-    fuzzInputMono.assign ((size_t) chunkSize, 0.0f);
+    for (auto* values : { &cleanInputMono, &eqInputMono, &inputEqAmounts, &fuzzInputMono, &toneLowGains,
+                          &toneHighGains, &autoGains, &mixCorrections, &outputEqAmounts, &ramps.fuzz, &ramps.tone,
+                          &ramps.volume, &ramps.mix, &ramps.bypass, &ramps.fade, &ramps.autoGain })
+        values->assign ((size_t) chunkSize, 0.0f);
+
     gateGains.assign ((size_t) chunkSize, 1.0f);
-    equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
-    outputEqAmounts.assign ((size_t) chunkSize, 0.0f);
-    mixAmounts.assign ((size_t) chunkSize, 0.0f);
-    wetGains.assign ((size_t) chunkSize, 0.0f);
-    mixFactors.assign ((size_t) chunkSize, 0.0f);
-    bypassAmounts.assign ((size_t) chunkSize, 0.0f);
     driveGains.assign ((size_t) chunkSize * 4, 0.0f);
+    equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
 
     noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
 
@@ -219,245 +239,223 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto c = std::min (chunk.getNumChannels(), 2);
-    const auto numSamples = chunk.getNumSamples();
-    float* samples[2] { chunk.getWritePointer (0), c > 1 ? chunk.getWritePointer (1) : nullptr };
+    ChunkAudio audio;
+    audio.numChannels = std::min (chunk.getNumChannels(), 2);
+    audio.numSamples = chunk.getNumSamples();
 
-    feedMeters (inputPeaks, chunk, c);
+    for (int ch = 0; ch < audio.numChannels; ++ch)
+        audio.channels[ch] = chunk.getWritePointer (ch);
 
-    // Noise gate, detecting on the input as it came in.
+    feedMeters (inputPeaks, chunk, audio.numChannels);
+    runGate (audio);
+    delayDry (audio);
+    applyInputEq (audio);
+    applyFuzz (audio);
+    applyToneAndAnalysis (audio);
+
+    // A new fuzz type fades the wet path out; the circuits switch once it is silent.
+    const auto selectedType = (int) modeValue->load();
+    modeFade.setTargetValue (selectedType == activeMode ? 1.0f : 0.0f);
+
+    applyOutputEqAndMix (audio);
+    feedMeters (outputPeaks, chunk, audio.numChannels);
+    switchFuzzType (selectedType);
+}
+
+void FuzzBoxProcessor::runGate (const ChunkAudio& audio) noexcept
+{
     noiseGate.setParameters (gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
+    noiseGate.process (audio.channels, audio.numChannels, audio.numSamples, gateGains.data());
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto level = 0.0f;
-
-        for (int ch = 0; ch < c; ++ch)
-            level = std::max (level, std::abs (samples[ch][i]));
-
-        gateGains[(size_t) i] = noiseGate.processSample (level);
-    }
-
-    // Dry path: the unprocessed input, as late as the oversampler makes the wet path.
-    for (int ch = 0; ch < c; ++ch)
+void FuzzBoxProcessor::delayDry (const ChunkAudio& audio) noexcept
+{
+    for (int ch = 0; ch < audio.numChannels; ++ch)
     {
         auto* dry = dryBuffer.getWritePointer (ch);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < audio.numSamples; ++i)
         {
-            dryDelay.pushSample (ch, samples[ch][i]);
+            dryDelay.pushSample (ch, audio.channels[ch][i]);
             dry[i] = dryDelay.popSample (ch);
         }
     }
+}
 
-    driveSmoothed.setTargetValue (fuzzValue->load());
-    volumeSmoothed.setTargetValue (volumeGain (volumeValue->load()));
-    mixSmoothed.setTargetValue (mixValue->load());
+void FuzzBoxProcessor::applyInputEq (const ChunkAudio& audio) noexcept
+{
+    const auto numSamples = audio.numSamples;
+    auto* const* equalised = equalisedBuffer.getArrayOfWritePointers();
 
-    // Input equaliser, crossfaded by its on/off amount.
-    float* equalised[2] { equalisedBuffer.getWritePointer (0), c > 1 ? equalisedBuffer.getWritePointer (1) : nullptr };
     inputEq.update();
-    inputEq.processBlock (samples, equalised, c, numSamples, inputEqAmounts.data());
+    inputEq.processBlock (audio.channels, equalised, audio.numChannels, numSamples, inputEqAmounts.data());
 
-    for (int i = 0; i < numSamples; ++i)
+    monoMix (audio.channels, audio.numChannels, numSamples, cleanInputMono.data());
+    monoMix (equalised, audio.numChannels, numSamples, eqInputMono.data());
+
+    for (int ch = 0; ch < audio.numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            audio.channels[ch][i] = ThreeBandEq::switched (audio.channels[ch][i], equalised[ch][i],
+                                                           inputEqAmounts[(size_t) i]);
+
+    monoMix (audio.channels, audio.numChannels, numSamples, fuzzInputMono.data());
+}
+
+void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
+{
+    const auto numChannels = audio.numChannels;
+    const auto numSamples = audio.numSamples;
+    const auto numOversampled = 4 * numSamples;
+
+    // The drive law only where the smoothed drive moved.
+    driveSmoothed.setTargetValue (fuzzValue->load());
+    auto lastDrive = -1.0f;
+    auto gain = 0.0f;
+
+    for (int j = 0; j < numOversampled; ++j)
     {
-        const auto amount = inputEqAmounts[(size_t) i];
-        float clean[2] {};
-        float eqFrame[2] {};
+        const auto drive = driveSmoothed.getNextValue();
 
-        for (int ch = 0; ch < c; ++ch)
+        if (drive != lastDrive)
         {
-            const auto x = samples[ch][i];
-            const auto y = equalised[ch][i];
-            clean[ch] = x;
-            eqFrame[ch] = y;
-            samples[ch][i] = amount >= 1.0f ? y : (amount <= 0.0f ? x : x + (y - x) * amount);
+            lastDrive = drive;
+            gain = driveGain (activeMode, drive);
         }
 
-        cleanInputMono[(size_t) i] = monoMix (clean, c);
-        eqInputMono[(size_t) i] = monoMix (eqFrame, c);
+        driveGains[(size_t) j] = gain;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    if (referenceArithmetic)
     {
-        const float frame[2] { samples[0][i], c > 1 ? samples[1][i] : 0.0f };
-        fuzzInputMono[(size_t) i] = monoMix (frame, c);
-    }
+        // JUCE's oversampler and one circuit evaluation at a time.
+        juce::dsp::AudioBlock<float> block (audio.channels, (size_t) numChannels, (size_t) numSamples);
+        auto oversampled = oversampler->processSamplesUp (block);
 
-    // Fuzz at four times the sample rate, with the drive gliding per oversampled sample.
-    {
-        const auto numOversampled = 4 * numSamples;
-        auto lastDrive = -1.0f;
-        auto gain = 0.0f;
-
-        for (int j = 0; j < numOversampled; ++j)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto drive = driveSmoothed.getNextValue();
-
-            if (drive != lastDrive)
-            {
-                lastDrive = drive;
-                gain = driveGain (activeMode, drive);
-            }
-
-            driveGains[(size_t) j] = gain;
-        }
-
-        if (referenceArithmetic)
-        {
-            // JUCE's oversampler and one circuit evaluation at a time.
-            juce::dsp::AudioBlock<float> block (chunk.getArrayOfWritePointers(), (size_t) c, (size_t) numSamples);
-            auto oversampled = oversampler->processSamplesUp (block);
-            float* up[2] { oversampled.getChannelPointer (0), c > 1 ? oversampled.getChannelPointer (1) : nullptr };
+            auto* up = oversampled.getChannelPointer ((size_t) ch);
 
             for (int j = 0; j < numOversampled; ++j)
-                for (int ch = 0; ch < c; ++ch)
-                    up[ch][j] = fuzzCircuits[ch].process (up[ch][j], driveGains[(size_t) j]);
+                up[j] = fuzzCircuits[ch].process (up[j], driveGains[(size_t) j]);
+        }
 
-            oversampler->processSamplesDown (block);
-        }
-        else
-        {
-            // The same filters and circuits with both channels side by side, the
-            // shaping functions four values at a time.
-            fastOversampler.processUp (samples, c, numSamples);
-            float* up[2] { fastOversampler.getOversampledChannel (0), fastOversampler.getOversampledChannel (1) };
-            FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
-            const float* drives[2] { driveGains.data(), driveGains.data() };
-            FuzzCircuit::processBlock (circuits, up, drives, c, numOversampled);
-            fastOversampler.processDown (samples, c, numSamples);
-        }
+        oversampler->processSamplesDown (block);
     }
+    else
+    {
+        // The same filters and circuits with both channels side by side, the
+        // shaping functions four values at a time.
+        fastOversampler.processUp (audio.channels, numChannels, numSamples);
+        float* up[2] { fastOversampler.getOversampledChannel (0), fastOversampler.getOversampledChannel (1) };
+        FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
+        const float* drives[2] { driveGains.data(), driveGains.data() };
+        FuzzCircuit::processBlock (circuits, up, drives, numChannels, numOversampled);
+        fastOversampler.processDown (audio.channels, numChannels, numSamples);
+    }
+}
+
+void FuzzBoxProcessor::applyToneAndAnalysis (const ChunkAudio& audio) noexcept
+{
+    const auto numSamples = audio.numSamples;
 
     toneSmoothed.setTargetValue (toneValue->load());
     fuzzSmoothed.setTargetValue (fuzzValue->load());
+    volumeSmoothed.setTargetValue (volumeGain (volumeValue->load()));
+    mixSmoothed.setTargetValue (mixValue->load());
     const auto autoGainOn = isOn (autoGainValue);
     autoGainSmoothed.setTargetValue (autoGainOn ? 1.0f : 0.0f);
 
     // Edits of the input equaliser tell the auto gain to re-adapt quickly.
-    {
-        auto edited = false;
+    if (takeInputEqEdit())
+        autoGain.inputEqEdited (inputEq.isSwitchedOn());
 
-        for (int k = 0; k < 7; ++k)
-        {
-            const auto value = inputEqValues[k]->load();
+    takeRamp (toneSmoothed, ramps.tone, numSamples);
+    toneControl.process (audio.channels, audio.numChannels, numSamples, ramps.tone.data(), toneLowGains.data(),
+                         toneHighGains.data());
 
-            if (value != inputEqParamCache[k])
-            {
-                inputEqParamCache[k] = value;
-                edited = true;
-            }
-        }
+    takeRamp (fuzzSmoothed, ramps.fuzz, numSamples);
+    takeRamp (volumeSmoothed, ramps.volume, numSamples);
+    takeRamp (mixSmoothed, ramps.mix, numSamples);
 
-        const auto midQ = inputEqValues[7]->load();
+    AutoGain::Signals signals;
+    signals.cleanInput = cleanInputMono.data();
+    signals.eqInput = eqInputMono.data();
+    signals.fuzzInput = fuzzInputMono.data();
+    signals.eqAmount = inputEqAmounts.data();
+    signals.dry = dryBuffer.getArrayOfReadPointers();
+    signals.wet = audio.channels;
+    signals.numChannels = audio.numChannels;
+    signals.numSamples = numSamples;
 
-        if (midQ != inputEqParamCache[7])
-        {
-            inputEqParamCache[7] = midQ;
+    AutoGain::Settings settings;
+    settings.fuzz = ramps.fuzz.data();
+    settings.lowGain = toneLowGains.data();
+    settings.highGain = toneHighGains.data();
+    settings.mix = ramps.mix.data();
+    settings.volume = ramps.volume.data();
+    settings.mode = activeMode;
+    settings.inputEqActive = inputEq.isActive();
+    settings.enabled = autoGainOn;
 
-            if (std::abs (inputEqValues[2]->load()) >= 0.05f)
-                edited = true;
-        }
+    autoGain.process (signals, settings, autoGains.data(), mixCorrections.data());
+}
 
-        if (edited)
-            autoGain.inputEqEdited (isOn (inputEqOnValue));
-    }
+bool FuzzBoxProcessor::takeInputEqEdit() noexcept
+{
+    const auto now = inputEq.currentSettings();
+    auto& last = inputEqParamCache;
+    auto edited = false;
 
-    auto inputEqActive = false;
+    for (const auto setting : { &ThreeBandEq::Settings::lowGain, &ThreeBandEq::Settings::lowFreq,
+                                &ThreeBandEq::Settings::midGain, &ThreeBandEq::Settings::midFreq,
+                                &ThreeBandEq::Settings::highGain, &ThreeBandEq::Settings::highFreq,
+                                &ThreeBandEq::Settings::level })
+        if (takeIfChanged (now.*setting, last.*setting))
+            edited = true;
 
-    for (const auto& glide : inputEq.gainGlides)
-        inputEqActive = inputEqActive || glide.moving || std::abs (glide.raw) >= 0.05f;
+    if (takeIfChanged (now.midQ, last.midQ) && ThreeBandEq::isAudibleGain (now.midGain))
+        edited = true;
 
-    inputEqActive = inputEqActive || inputEq.levelGlide.moving || std::abs (inputEq.levelGlide.raw) >= 0.05f;
+    return edited;
+}
 
-    const auto selectedMode = (int) modeValue->load();
-    modeFade.setTargetValue (selectedMode == activeMode ? 1.0f : 0.0f);
+void FuzzBoxProcessor::applyOutputEqAndMix (const ChunkAudio& audio) noexcept
+{
+    const auto numSamples = audio.numSamples;
+    auto* const* equalised = equalisedBuffer.getArrayOfWritePointers();
 
+    outputEq.update();
     bypassSmoothed.setTargetValue (isOn (bypassValue) ? 1.0f : 0.0f);
 
-    auto lastTone = -1.0f;
+    takeRamp (modeFade, ramps.fade, numSamples);
+    takeRamp (autoGainSmoothed, ramps.autoGain, numSamples);
+    takeRamp (bypassSmoothed, ramps.bypass, numSamples);
 
-    // Tone and auto gain per sample; the wet signal replaces the chunk's samples.
-    for (int i = 0; i < numSamples; ++i)
+    outputEq.processBlock (audio.channels, equalised, audio.numChannels, numSamples, outputEqAmounts.data());
+
+    for (int ch = 0; ch < audio.numChannels; ++ch)
     {
-        const auto volume = volumeSmoothed.getNextValue();
-        const auto mix = mixSmoothed.getNextValue();
-        const auto fade = modeFade.getNextValue();
-        const auto autoGainAmount = autoGainSmoothed.getNextValue();
-        const auto fuzz = fuzzSmoothed.getNextValue();
-        const auto tone = toneSmoothed.getNextValue();
-
-        if (tone != lastTone)
-        {
-            lastTone = tone;
-            toneControl.setTone (tone);
-        }
-
-        float wet[2] {};
-        float dry[2] {};
-
-        for (int ch = 0; ch < c; ++ch)
-        {
-            wet[ch] = toneControl.processSample (ch, samples[ch][i]);
-            dry[ch] = dryBuffer.getSample (ch, i);
-            samples[ch][i] = wet[ch];
-        }
-
-        AutoGain::SampleInput analysis;
-        analysis.cleanInput = cleanInputMono[(size_t) i];
-        analysis.eqInput = eqInputMono[(size_t) i];
-        analysis.eqAmount = inputEqAmounts[(size_t) i];
-        analysis.fuzzInput = fuzzInputMono[(size_t) i];
-        analysis.inputEqActive = inputEqActive;
-        analysis.dry = dry;
-        analysis.wet = wet;
-        analysis.numChannels = c;
-        analysis.fuzz = fuzz;
-        analysis.lowGain = toneControl.getLowGain();
-        analysis.highGain = toneControl.getHighGain();
-        analysis.mode = activeMode;
-        analysis.mix = mix;
-        analysis.volume = volume;
-        analysis.enabled = autoGainOn;
-        const auto levelling = autoGain.processSample (analysis);
-
-        mixAmounts[(size_t) i] = mix;
-        wetGains[(size_t) i] = fade * (volume * levelling.gain * mix);
-        mixFactors[(size_t) i] = 1.0f + levelling.mixCorrection * autoGainAmount;
-        bypassAmounts[(size_t) i] = bypassSmoothed.getNextValue();
-    }
-
-    // Output equaliser on the wet signal, then dry/wet mix, gate and bypass.
-    outputEq.update();
-    outputEq.processBlock (samples, equalised, c, numSamples, outputEqAmounts.data());
-
-    for (int ch = 0; ch < c; ++ch)
-    {
+        auto* samples = audio.channels[ch];
         const auto* dry = dryBuffer.getReadPointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto wet = samples[ch][i];
-            const auto outputAmount = outputEqAmounts[(size_t) i];
-            const auto y = outputAmount >= 1.0f ? equalised[ch][i]
-                                                : (outputAmount > 0.0f ? wet + (equalised[ch][i] - wet) * outputAmount
-                                                                       : wet);
-            const auto mix = mixAmounts[(size_t) i];
-            const auto out = ((1.0f - mix) * dry[i] + wetGains[(size_t) i] * y) * mixFactors[(size_t) i]
-                             * gateGains[(size_t) i];
-            samples[ch][i] = out + (dry[i] - out) * bypassAmounts[(size_t) i];
+            const auto n = (size_t) i;
+            const auto wet = ThreeBandEq::switched (samples[i], equalised[ch][i], outputEqAmounts[n]);
+            const auto mix = ramps.mix[n];
+            const auto wetGain = ramps.fade[n] * (ramps.volume[n] * autoGains[n] * mix);
+            const auto mixFactor = 1.0f + mixCorrections[n] * ramps.autoGain[n];
+            const auto out = ((1.0f - mix) * dry[i] + wetGain * wet) * mixFactor * gateGains[n];
+            samples[i] = out + (dry[i] - out) * ramps.bypass[n];
         }
     }
+}
 
-    // The model voices' queued samples, so that the model is complete between chunks.
-    autoGain.model.flush();
-
-    feedMeters (outputPeaks, chunk, c);
-
-    // A new fuzz type takes over once the wet path has faded out.
-    if (selectedMode != activeMode && modeFade.getCurrentValue() <= 0.0f)
+void FuzzBoxProcessor::switchFuzzType (int selectedType) noexcept
+{
+    if (selectedType != activeMode && modeFade.getCurrentValue() <= 0.0f)
     {
-        activeMode = selectedMode;
+        activeMode = selectedType;
         fuzzCircuits[0].prepare (activeMode, oversampledRate);
         fuzzCircuits[1].prepare (activeMode, oversampledRate);
         modeFade.setTargetValue (1.0f);

@@ -9,7 +9,7 @@
 #include "dsp/Oversampler4x.h"
 #include "dsp/ThreeBandEq.h"
 #include "dsp/ToneControl.h"
-#include "plugin/FiniteParameterValue.h"
+#include "dsp/FiniteParameterValue.h"
 
 #include <atomic>
 #include <memory>
@@ -69,8 +69,40 @@ public:
     }
 
 private:
-    // One chunk of at most chunkSize samples and at most two channels, in place.
+    // The channels of one chunk (at most two) as the stages see them.
+    struct ChunkAudio
+    {
+        float* channels[2] {};
+        int numChannels = 0;
+        int numSamples = 0;
+    };
+
+    // One chunk of at most chunkSize samples and at most two channels, in place:
+    // the stages below, in this order.
     void processChunk (juce::AudioBuffer<float>& chunk);
+
+    // The gate detector on the input as it came in: gateGains, applied at the end.
+    void runGate (const ChunkAudio& audio) noexcept;
+    // A copy of the input into dryBuffer, as late as the oversampling makes the wet path.
+    void delayDry (const ChunkAudio& audio) noexcept;
+    // The input equaliser, crossfaded by its on/off amount, and the mono mixes the
+    // auto gain measures.
+    void applyInputEq (const ChunkAudio& audio) noexcept;
+    // The fuzz circuits at four times the sample rate, the drive gliding per
+    // oversampled sample.
+    void applyFuzz (const ChunkAudio& audio) noexcept;
+    // The tone control on the fuzzed signal, then the auto gain's analysis of dry
+    // and wet: autoGains and mixCorrections.
+    void applyToneAndAnalysis (const ChunkAudio& audio) noexcept;
+    // The output equaliser on the wet signal, then the dry/wet mix with volume, auto
+    // gain and gate, and the bypass crossfade.
+    void applyOutputEqAndMix (const ChunkAudio& audio) noexcept;
+    // Once the wet path has faded out, the circuits take over the selected fuzz type.
+    void switchFuzzType (int selectedType) noexcept;
+
+    // Takes over the input equaliser's current settings; true if an edit changed its
+    // sound (a changed mid Q counts only while the mid band has gain).
+    bool takeInputEqEdit() noexcept;
 
     // The parameter values the audio path reads, never a non-finite one.
     FiniteParameterValue fuzzValue;
@@ -85,10 +117,6 @@ private:
     juce::RangedAudioParameter* bypassParameter = nullptr;
     FiniteParameterValue modeValue;
 
-    // "inLowGain", "inLowFreq", "inMidGain", "inMidFreq", "inHighGain", "inHighFreq", "inLevel", "inMidQ".
-    FiniteParameterValue inputEqValues[8];
-    FiniteParameterValue inputEqOnValue;
-
     // Block driver.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     Oversampler4x fastOversampler;          // the same filters, both channels side by side
@@ -100,20 +128,22 @@ private:
     double oversampledRate = 0.0;
     FuzzCircuit fuzzCircuits[2];
     int activeMode = 0;
+    ThreeBandEq::Settings inputEqParamCache {};
+    bool referenceArithmetic = false;
+
+    // Per-sample values of one chunk, chunkSize long (driveGains: 4 x chunkSize).
     std::vector<float> cleanInputMono;
     std::vector<float> eqInputMono;
     std::vector<float> inputEqAmounts;
     std::vector<float> fuzzInputMono;
     std::vector<float> gateGains;
-    juce::AudioBuffer<float> equalisedBuffer; // an equaliser's output before its on/off crossfade
+    std::vector<float> driveGains;
+    std::vector<float> toneLowGains;
+    std::vector<float> toneHighGains;
+    std::vector<float> autoGains;
+    std::vector<float> mixCorrections;
     std::vector<float> outputEqAmounts;
-    std::vector<float> mixAmounts;          // per sample of a chunk, for the final mix
-    std::vector<float> wetGains;
-    std::vector<float> mixFactors;
-    std::vector<float> bypassAmounts;
-    float inputEqParamCache[8] {};
-    std::vector<float> driveGains;          // drive gain per oversampled sample of a chunk
-    bool referenceArithmetic = false;
+    juce::AudioBuffer<float> equalisedBuffer; // an equaliser's output before its on/off crossfade
 
     // Parameter ramps, linear.
     juce::SmoothedValue<float> driveSmoothed;
@@ -124,6 +154,14 @@ private:
     juce::SmoothedValue<float> bypassSmoothed;
     juce::SmoothedValue<float> modeFade;
     juce::SmoothedValue<float> autoGainSmoothed;
+
+    // The ramps' values over one chunk, each taken just before its first use.
+    struct RampValues
+    {
+        std::vector<float> fuzz, tone, volume, mix, bypass, fade, autoGain;
+    };
+
+    RampValues ramps;
 
     // Chain stages.
     NoiseGate noiseGate;

@@ -12,37 +12,52 @@ namespace
     // same mono signal on all three model inputs.
     struct AutoGainDriver
     {
+        struct Output
+        {
+            float gain = 0.0f;
+            float mixCorrection = 0.0f;
+        };
+
         explicit AutoGainDriver (double rate) : sampleRate (rate)
         {
             autoGain.reset (rate);
-            frame.dry = dry;
-            frame.wet = wet;
-            frame.numChannels = 2;
-            frame.eqAmount = 1.0f;
-            frame.fuzz = 0.5f;
-            frame.lowGain = 0.6f;
-            frame.highGain = 1.7f;
-            frame.mode = 0;
-            frame.mix = 1.0f;
-            frame.volume = 1.0f;
-            frame.enabled = true;
         }
 
-        AutoGain::SampleOutput run (float drySample, float wetSample)
+        Output run (float drySample, float wetSample)
         {
-            dry[0] = dry[1] = drySample;
-            wet[0] = wet[1] = wetSample;
-            frame.cleanInput = frame.eqInput = frame.fuzzInput = drySample;
-            return autoGain.processSample (frame);
+            const float eqAmount = 1.0f, fuzz = 0.5f, lowGain = 0.6f, highGain = 1.7f, volume = 1.0f;
+            const float dry[1] { drySample }, wet[1] { wetSample };
+            const float* dryChannels[2] { dry, dry };
+            const float* wetChannels[2] { wet, wet };
+
+            AutoGain::Signals signals;
+            signals.cleanInput = signals.eqInput = signals.fuzzInput = dry;
+            signals.eqAmount = &eqAmount;
+            signals.dry = dryChannels;
+            signals.wet = wetChannels;
+            signals.numChannels = 2;
+            signals.numSamples = 1;
+
+            AutoGain::Settings settings;
+            settings.fuzz = &fuzz;
+            settings.lowGain = &lowGain;
+            settings.highGain = &highGain;
+            settings.mix = &mix;
+            settings.volume = &volume;
+            settings.mode = 0;
+            settings.enabled = enabled;
+
+            Output output;
+            autoGain.process (signals, settings, &output.gain, &output.mixCorrection);
+            return output;
         }
 
         int samples (double seconds) const { return (int) (seconds * sampleRate); }
 
         double sampleRate;
         AutoGain autoGain;
-        AutoGain::SampleInput frame;
-        float dry[2] {};
-        float wet[2] {};
+        float mix = 1.0f;
+        bool enabled = true;
     };
 
     float noise (juce::Random& random, float amplitude)
@@ -185,7 +200,7 @@ TEST (AutoGain, MixCorrectionFollowsTheDryWetCorrelation)
     {
         SCOPED_TRACE (c.name);
         AutoGainDriver driver (48000.0);
-        driver.frame.mix = 0.5f;
+        driver.mix = 0.5f;
         juce::Random dryNoise (1), wetNoise (2);
         float k = -1.0f;
 
@@ -199,9 +214,9 @@ TEST (AutoGain, MixCorrectionFollowsTheDryWetCorrelation)
         EXPECT_NEAR (k, c.expectedK, 0.02);
 
         // The ends of the mix need no correction.
-        driver.frame.mix = 1.0f;
+        driver.mix = 1.0f;
         EXPECT_EQ (driver.run (0.01f, 0.01f).mixCorrection, 0.0f);
-        driver.frame.mix = 0.0f;
+        driver.mix = 0.0f;
         EXPECT_EQ (driver.run (0.01f, 0.01f).mixCorrection, 0.0f);
     }
 }
@@ -223,7 +238,7 @@ TEST (AutoGain, SwitchedOffTheGainGlidesToOne)
 
     ASSERT_LT (gain, 0.5f);
     const double elapsedBefore = c.elapsed;
-    driver.frame.enabled = false;
+    driver.enabled = false;
     float previous = gain;
 
     for (int i = 0; i < driver.samples (0.05); ++i)
@@ -238,7 +253,7 @@ TEST (AutoGain, SwitchedOffTheGainGlidesToOne)
     EXPECT_NEAR (gain, 1.0f, 1e-6f);
     EXPECT_GT (c.elapsed, elapsedBefore);
 
-    driver.frame.enabled = true;
+    driver.enabled = true;
 
     for (int i = 0; i < driver.samples (0.05); ++i)
     {

@@ -1,4 +1,5 @@
 #include "dsp/FuzzCircuit.h"
+#include "support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -234,78 +235,85 @@ TEST (FuzzCircuit, PrepareRestartsARunningCircuitFromIdle)
 }
 
 // The block form must give what process() gives, to float rounding, for every type,
-// for 1 to 4 circuits side by side with their own drives (a ramp, a steady high
-// drive, zero), over stretches that are not a multiple of four.
+// for 1 to 8 circuits side by side with their own drives (a ramp, a steady high
+// drive, zero), over stretches that are not a multiple of the lanes, with the
+// kernels of every SIMD level this build and processor have.
 TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
 {
     constexpr double rate = 192000.0;
     const auto numSamples = (int) (0.5 * rate);
     const auto note = pluckedNote (rate, numSamples);
 
-    for (int type = 0; type < 3; ++type)
+    for (const auto level : SimdLevels::available())
     {
-        for (int numCircuits = 1; numCircuits <= FuzzCircuit::maxBlockCircuits; ++numCircuits)
+        const SimdLevels::Use use (level);
+
+        for (int type = 0; type < 3; ++type)
         {
-            std::vector<std::vector<float>> inputs, drives;
-
-            for (int c = 0; c < numCircuits; ++c)
+            for (int numCircuits = 1; numCircuits <= FuzzCircuit::maxBlockCircuits; ++numCircuits)
             {
-                std::vector<float> input ((size_t) numSamples), drive ((size_t) numSamples);
-
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    // Each circuit hears the note at its own level, loud enough to reach full
-                    // saturation at times, with a different drive law.
-                    input[(size_t) i] = note[(size_t) i] * (float) (1 + 3 * c);
-                    const auto fuzz = c == 0 ? (float) i / (float) numSamples : (c == 1 ? 1.0f : (c == 2 ? 0.0f : 0.3f));
-                    drive[(size_t) i] = c == 2 ? 0.0f : driveGain (type, fuzz);
-                }
-
-                inputs.push_back (std::move (input));
-                drives.push_back (std::move (drive));
-            }
-
-            FuzzCircuit blockCircuits[FuzzCircuit::maxBlockCircuits], scalarCircuits[FuzzCircuit::maxBlockCircuits];
-            FuzzCircuit* circuitPointers[FuzzCircuit::maxBlockCircuits] {};
-            float* samplePointers[FuzzCircuit::maxBlockCircuits] {};
-            const float* drivePointers[FuzzCircuit::maxBlockCircuits] {};
-            auto blockOutputs = inputs;
-
-            for (int c = 0; c < numCircuits; ++c)
-            {
-                blockCircuits[c].prepare (type, rate);
-                scalarCircuits[c].prepare (type, rate);
-                circuitPointers[c] = &blockCircuits[c];
-            }
-
-            // Uneven stretches: 1, 2, ... 700 samples at a time.
-            for (int start = 0, length = 1; start < numSamples; start += length, length = length % 700 + 37)
-            {
-                const auto n = std::min (length, numSamples - start);
+                std::vector<std::vector<float>> inputs, drives;
 
                 for (int c = 0; c < numCircuits; ++c)
                 {
-                    samplePointers[c] = blockOutputs[(size_t) c].data() + start;
-                    drivePointers[c] = drives[(size_t) c].data() + start;
+                    std::vector<float> input ((size_t) numSamples), drive ((size_t) numSamples);
+
+                    for (int i = 0; i < numSamples; ++i)
+                    {
+                        // Each circuit hears the note at its own level, loud enough to reach full
+                        // saturation at times, with a different drive law.
+                        input[(size_t) i] = note[(size_t) i] * (float) (1 + 3 * c);
+                        const auto fuzz = c == 0 ? (float) i / (float) numSamples : (c == 1 ? 1.0f : (c == 2 ? 0.0f : 0.3f));
+                        drive[(size_t) i] = c == 2 ? 0.0f : driveGain (type, fuzz);
+                    }
+
+                    inputs.push_back (std::move (input));
+                    drives.push_back (std::move (drive));
                 }
 
-                FuzzCircuit::processBlock (circuitPointers, samplePointers, drivePointers, numCircuits, n);
-            }
+                FuzzCircuit blockCircuits[FuzzCircuit::maxBlockCircuits], scalarCircuits[FuzzCircuit::maxBlockCircuits];
+                FuzzCircuit* circuitPointers[FuzzCircuit::maxBlockCircuits] {};
+                float* samplePointers[FuzzCircuit::maxBlockCircuits] {};
+                const float* drivePointers[FuzzCircuit::maxBlockCircuits] {};
+                auto blockOutputs = inputs;
 
-            auto worst = 0.0f;
-
-            for (int c = 0; c < numCircuits; ++c)
-            {
-                for (int i = 0; i < numSamples; ++i)
+                for (int c = 0; c < numCircuits; ++c)
                 {
-                    const auto expected = scalarCircuits[c].process (inputs[(size_t) c][(size_t) i], drives[(size_t) c][(size_t) i]);
-                    worst = std::max (worst, std::abs (blockOutputs[(size_t) c][(size_t) i] - expected));
+                    blockCircuits[c].prepare (type, rate);
+                    scalarCircuits[c].prepare (type, rate);
+                    circuitPointers[c] = &blockCircuits[c];
                 }
-            }
 
-            SCOPED_TRACE (testing::Message() << "type " << type << ", " << numCircuits << " circuits");
-            EXPECT_LT (worst, 2e-5f);
-            RecordProperty ("worstDifference" + std::to_string (type) + "_" + std::to_string (numCircuits), std::to_string (worst));
+                // Uneven stretches: 1, 2, ... 700 samples at a time.
+                for (int start = 0, length = 1; start < numSamples; start += length, length = length % 700 + 37)
+                {
+                    const auto n = std::min (length, numSamples - start);
+
+                    for (int c = 0; c < numCircuits; ++c)
+                    {
+                        samplePointers[c] = blockOutputs[(size_t) c].data() + start;
+                        drivePointers[c] = drives[(size_t) c].data() + start;
+                    }
+
+                    FuzzCircuit::processBlock (circuitPointers, samplePointers, drivePointers, numCircuits, n);
+                }
+
+                auto worst = 0.0f;
+
+                for (int c = 0; c < numCircuits; ++c)
+                {
+                    for (int i = 0; i < numSamples; ++i)
+                    {
+                        const auto expected = scalarCircuits[c].process (inputs[(size_t) c][(size_t) i], drives[(size_t) c][(size_t) i]);
+                        worst = std::max (worst, std::abs (blockOutputs[(size_t) c][(size_t) i] - expected));
+                    }
+                }
+
+                SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", type " << type << ", " << numCircuits << " circuits");
+                EXPECT_LT (worst, 2e-5f);
+                RecordProperty (std::string (SimdKernels::active().name) + "_worstDifference" + std::to_string (type) + "_"
+                                    + std::to_string (numCircuits), std::to_string (worst));
+            }
         }
     }
 }

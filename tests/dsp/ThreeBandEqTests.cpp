@@ -1,5 +1,5 @@
 #include "dsp/ThreeBandEq.h"
-#include "plugin/PluginProcessor.h"
+#include "support/EqParameterTree.h"
 #include "support/EqReference.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,18 @@ std::vector<float> sines (int length, double fs, std::initializer_list<std::pair
     return out;
 }
 
+// The plug-in's default settings of a side: flat, the high shelf at 3 kHz in and 5 kHz out.
+Settings defaultsFor (const char* side)
+{
+    Settings s;
+    s.freq[2] = juce::String (side) == "out" ? 5000.0 : 3000.0;
+    return s;
+}
+
 //==============================================================================
-// One equaliser attached to the plug-in's own parameter layout, driven the way
-// the processor drives it: update() per chunk, nextLevel() per frame, then
-// process() per channel and the on/off crossfade.
+// One equaliser attached to a parameter tree of both sides at their default
+// settings, driven the way the processor drives it: update() per chunk,
+// nextLevel() per frame, then process() per channel and the on/off crossfade.
 struct EqRig
 {
     explicit EqRig (const char* side) : prefix (side)
@@ -99,18 +107,11 @@ struct EqRig
         return out;
     }
 
-    FuzzBoxProcessor processor;
+    EqParameterTree processor { defaultsFor ("in"), defaultsFor ("out") };
     ThreeBandEq eq;
     juce::String prefix;
     bool channelsDiffer = false;
 };
-
-Settings defaultsFor (const char* side)
-{
-    Settings s;
-    s.freq[2] = juce::String (side) == "out" ? 5000.0 : 3000.0;
-    return s;
-}
 
 double toDb (double gain) { return 20.0 * std::log10 (gain); }
 } // namespace
@@ -528,7 +529,7 @@ TEST (ThreeBandEq, BlockProcessingMatchesFrameByFrame)
     for (int channels : { 1, 2 })
     {
         SCOPED_TRACE (juce::String (channels) + " channel(s)");
-        FuzzBoxProcessor processor;
+        EqParameterTree processor { defaultsFor ("in"), defaultsFor ("out") };
         ThreeBandEq frameByFrame, block;
         frameByFrame.attach (processor.apvts, "out");
         block.attach (processor.apvts, "out");

@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 #include "support/ChainHarness.h"
+#include "support/SimdLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +57,9 @@ namespace
     };
 }
 
-// The processor runs the fuzz circuits and the auto gain's model voices in blocks,
-// side by side, with fast shaping functions; the plain one-sample-at-a-time
-// arithmetic is kept as the reference. Over several seconds of varied playing, at
-// every type and across the fuzz, tone, gate, equaliser and mix settings, with the
-// auto gain on, the two outputs agree within -80 dBFS and the auto gain's gain in
-// dB within 0.01 dB after every block.
-TEST (BlockArithmetic, ChainMatchesTheScalarReference)
+static void checkChainAgainstReference (SimdKernels::Level level)
 {
+    const SimdLevels::Use use (level);
     const Setting settings[] {
         { "clean end, dark", 0.0f, 0.0f, 0.0f, -96.0f, false, 1.0f },
         { "fuzz sweeping up, gate and both equalisers on", 0.0f, 1.0f, 0.5f, -60.0f, true, 1.0f },
@@ -124,11 +120,27 @@ TEST (BlockArithmetic, ChainMatchesTheScalarReference)
             for (size_t k = 0; k < fastGains.size(); ++k)
                 worstGainDb = std::max (worstGainDb, std::abs (fastGains[k] - referenceGains[k]));
 
-            SCOPED_TRACE (testing::Message() << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", " << setting.name);
+            SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", " << setting.name);
             EXPECT_GT (referenceOutput.getMagnitude (0, referenceOutput.getNumSamples()), 0.01f);
             EXPECT_LT (TestSignals::maxDifference (fastOutput, referenceOutput), 1.0e-4f);
             EXPECT_LT (worstGainDb, 0.01);
             EXPECT_NE (referenceGains.back(), -12.0);   // the auto gain did move
         }
+    }
+}
+
+// The processor runs the fuzz circuits and the auto gain's model voices in blocks,
+// side by side, with fast shaping functions; the plain one-sample-at-a-time
+// arithmetic is kept as the reference. Over several seconds of varied playing, at
+// every type and across the fuzz, tone, gate, equaliser and mix settings, with the
+// auto gain on, the two outputs agree within -80 dBFS and the auto gain's gain in
+// dB within 0.01 dB after every block, with the block kernels of every SIMD level
+// this build and processor have.
+TEST (BlockArithmetic, ChainMatchesTheScalarReference)
+{
+    for (const auto level : SimdLevels::available())
+    {
+        if (level != SimdKernels::Level::scalar)
+            checkChainAgainstReference (level);
     }
 }

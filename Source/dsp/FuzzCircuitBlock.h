@@ -1,0 +1,304 @@
+#pragma once
+
+#include "CircuitStages.h"
+#include "FuzzCircuit.h"
+
+#include <cmath>
+
+// FuzzCircuit::processBlock for one instruction set (Arch, an xsimd architecture):
+// several circuits of one type over a block, stage by stage. The filters run
+// sample by sample, the circuits side by side in plain floats; the shaping stages
+// in between run over every value of the stretch at once, in batches of lanes. In
+// Tube the second stage's sag envelope feeds back through its shaper, so from the
+// coupling on the circuits run in the lanes of one batch, sample by sample.
+// Every stage is the same template process() is made of.
+template <typename Arch>
+struct FuzzCircuitBlock
+{
+    using Batch = xsimd::batch<float, Arch>;
+    static constexpr int lanes = (int) Batch::size;
+    static constexpr size_t laneCount = Batch::size;
+
+    static void run (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
+                     int numCircuits, int numSamples) noexcept
+    {
+        switch (numCircuits)
+        {
+            case 1: runCircuits<1> (circuits, samples, drives, numSamples); break;
+            case 2: runCircuits<2> (circuits, samples, drives, numSamples); break;
+            case 3: runCircuits<3> (circuits, samples, drives, numSamples); break;
+            case 4: runCircuits<4> (circuits, samples, drives, numSamples); break;
+            case 5: runCircuits<5> (circuits, samples, drives, numSamples); break;
+            case 6: runCircuits<6> (circuits, samples, drives, numSamples); break;
+            case 7: runCircuits<7> (circuits, samples, drives, numSamples); break;
+            case 8: runCircuits<8> (circuits, samples, drives, numSamples); break;
+            default: break;
+        }
+    }
+
+private:
+    // One stretch of a block, its values interleaved circuit by circuit
+    // ([i * numCircuits + c]), padded so that whole batches never leave it.
+    static constexpr int stretchValues = 512;
+
+    struct Scratch
+    {
+        alignas (64) float values[(size_t) stretchValues + 2 * laneCount];
+        alignas (64) float roots[(size_t) stretchValues + 2 * laneCount];
+    };
+
+    // A float field of every circuit, held in locals while a loop runs, so that it
+    // stays in registers (the sample pointers could alias the circuits otherwise).
+    template <int numCircuits>
+    struct Fields
+    {
+        float values[(size_t) numCircuits];
+        float FuzzCircuit::* field;
+        FuzzCircuit* const* circuits;
+
+        Fields (FuzzCircuit* const* c, float FuzzCircuit::* f) noexcept : field (f), circuits (c)
+        {
+            for (int k = 0; k < numCircuits; ++k)
+                values[k] = circuits[k]->*field;
+        }
+
+        void store() const noexcept
+        {
+            for (int k = 0; k < numCircuits; ++k)
+                circuits[k]->*field = values[k];
+        }
+
+        float& operator[] (int k) noexcept { return values[k]; }
+    };
+
+    // The same field of every circuit in the lanes of a batch; lanes past the last
+    // circuit repeat it and are never written back.
+    template <int numCircuits>
+    static Batch gather (FuzzCircuit* const* circuits, float FuzzCircuit::* field) noexcept
+    {
+        alignas (64) float values[laneCount];
+
+        for (int k = 0; k < lanes; ++k)
+            values[k] = circuits[k < numCircuits ? k : numCircuits - 1]->*field;
+
+        return Batch::load_aligned (values);
+    }
+
+    template <int numCircuits>
+    static void scatter (FuzzCircuit* const* circuits, float FuzzCircuit::* field, Batch value) noexcept
+    {
+        alignas (64) float values[laneCount];
+        value.store_aligned (values);
+
+        for (int k = 0; k < numCircuits; ++k)
+            circuits[k]->*field = values[k];
+    }
+
+    // Applies fn to every value of the stretch, a batch at a time.
+    template <typename Fn>
+    static void acrossValues (Scratch& scratch, int count, Fn&& fn) noexcept
+    {
+        for (int k = 0; k < count; k += lanes)
+            fn (Batch::load_aligned (scratch.values + k), Batch::load_aligned (scratch.roots + k))
+                .store_aligned (scratch.values + k);
+    }
+
+    template <int numCircuits>
+    static void runCircuits (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
+                             int numSamples) noexcept
+    {
+        constexpr int stretch = stretchValues / numCircuits;
+        Scratch scratch;
+        const auto type = circuits[0]->type;
+
+        for (int start = 0; start < numSamples; start += stretch)
+        {
+            const auto n = numSamples - start < stretch ? numSamples - start : stretch;
+            const auto count = n * numCircuits;
+            const auto padded = (count + lanes - 1) / lanes * lanes;
+
+            // r = sqrt (drive), taken again only where the drive changes.
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                const auto* drive = drives[c] + start;
+                auto lastDrive = drive[0];
+                auto root = std::sqrt (lastDrive);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    if (drive[i] != lastDrive)
+                    {
+                        lastDrive = drive[i];
+                        root = std::sqrt (lastDrive);
+                    }
+
+                    scratch.roots[i * numCircuits + c] = root;
+                }
+            }
+
+            for (int k = count; k < padded + lanes; ++k)
+                scratch.values[k] = scratch.roots[k] = 0.0f;
+
+            float* block[(size_t) numCircuits];
+
+            for (int c = 0; c < numCircuits; ++c)
+                block[c] = samples[c] + start;
+
+            if (type == 0)
+                germanium<numCircuits> (circuits, block, scratch, n, padded);
+            else if (type == 1)
+                silicon<numCircuits> (circuits, block, scratch, n, padded);
+            else
+                tube<numCircuits> (circuits, block, scratch, n, padded);
+        }
+    }
+
+    template <int numCircuits>
+    static void inputFilters (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n) noexcept
+    {
+        Fields<numCircuits> state (circuits, &FuzzCircuit::inputState);
+        const Fields<numCircuits> coeff (circuits, &FuzzCircuit::inputCoeff);
+
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < numCircuits; ++c)
+                scratch.values[i * numCircuits + c] = circuit::inputStage (block[c][i], state[c], coeff.values[c],
+                                                                           scratch.roots[i * numCircuits + c]);
+
+        state.store();
+    }
+
+    template <int numCircuits>
+    static void couplingFilters (FuzzCircuit* const* circuits, Scratch& scratch, int n) noexcept
+    {
+        Fields<numCircuits> state (circuits, &FuzzCircuit::couplingState);
+        const Fields<numCircuits> coeff (circuits, &FuzzCircuit::couplingCoeff);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto& value = scratch.values[i * numCircuits + c];
+                value = circuit::couplingStage (value, state[c], coeff.values[c]);
+            }
+        }
+
+        state.store();
+    }
+
+    template <int numCircuits, bool presence>
+    static void outputFilters (FuzzCircuit* const* circuits, float* const* block, const Scratch& scratch, int n) noexcept
+    {
+        Fields<numCircuits> presenceState (circuits, &FuzzCircuit::presenceState);
+        const Fields<numCircuits> presenceCoeff (circuits, &FuzzCircuit::presenceCoeff);
+        Fields<numCircuits> dcState (circuits, &FuzzCircuit::dcState);
+        const Fields<numCircuits> dcCoeff (circuits, &FuzzCircuit::dcCoeff);
+        Fields<numCircuits> outputState (circuits, &FuzzCircuit::outputState);
+        const Fields<numCircuits> outputCoeff (circuits, &FuzzCircuit::outputCoeff);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto y = scratch.values[i * numCircuits + c];
+
+                if constexpr (presence)
+                    y = circuit::presenceLift (y, presenceState[c], presenceCoeff.values[c]);
+
+                block[c][i] = circuit::outputStage (y, dcState[c], dcCoeff.values[c], outputState[c], outputCoeff.values[c]);
+            }
+        }
+
+        presenceState.store();
+        dcState.store();
+        outputState.store();
+    }
+
+    template <int numCircuits>
+    static void germanium (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
+    {
+        inputFilters<numCircuits> (circuits, block, scratch, n);
+        acrossValues (scratch, padded, [] (Batch h, Batch) { return circuit::germaniumFirstStage (h); });
+        couplingFilters<numCircuits> (circuits, scratch, n);
+        acrossValues (scratch, padded, [] (Batch e, Batch r) { return circuit::germaniumSecondStage (e, r); });
+        outputFilters<numCircuits, false> (circuits, block, scratch, n);
+    }
+
+    template <int numCircuits>
+    static void silicon (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
+    {
+        inputFilters<numCircuits> (circuits, block, scratch, n);
+        acrossValues (scratch, padded, [] (Batch h, Batch) { return circuit::siliconFirstStage (h); });
+        couplingFilters<numCircuits> (circuits, scratch, n);
+        acrossValues (scratch, padded, [] (Batch e, Batch r) { return circuit::siliconSecondStage (e, r); });
+        outputFilters<numCircuits, true> (circuits, block, scratch, n);
+    }
+
+    template <int numCircuits>
+    static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
+    {
+        {
+            Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
+            const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+            Fields<numCircuits> biasState (circuits, &FuzzCircuit::biasState);
+            const Fields<numCircuits> biasAttack (circuits, &FuzzCircuit::biasAttack);
+            const Fields<numCircuits> biasRelease (circuits, &FuzzCircuit::biasRelease);
+
+            for (int i = 0; i < n; ++i)
+            {
+                for (int c = 0; c < numCircuits; ++c)
+                {
+                    const auto k = i * numCircuits + c;
+                    const auto h = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c], scratch.roots[k]);
+                    scratch.values[k] = circuit::tubeBiasStage (h, biasState[c], biasAttack.values[c], biasRelease.values[c]);
+                }
+            }
+
+            inputState.store();
+            biasState.store();
+        }
+
+        acrossValues (scratch, padded, [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
+
+        // From here on, sample by sample with the circuits in the lanes of one or two batches.
+        static_assert (numCircuits <= 2 * lanes, "at most two batches of Tube circuits");
+        constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;
+        tubeSecondStages<numCircuits, firstGroup> (circuits, block, scratch, n, 0);
+
+        if constexpr (numCircuits > lanes)
+            tubeSecondStages<numCircuits, numCircuits - lanes> (circuits + lanes, block + lanes, scratch, n, lanes);
+    }
+
+    // The lanes hold circuits first ... first + inGroup - 1 of numCircuits.
+    template <int numCircuits, int inGroup>
+    static void tubeSecondStages (FuzzCircuit* const* group, float* const* block, const Scratch& scratch, int n,
+                                  int first) noexcept
+    {
+        auto couplingState = gather<inGroup> (group, &FuzzCircuit::couplingState);
+        const auto couplingCoeff = gather<inGroup> (group, &FuzzCircuit::couplingCoeff);
+        auto sagState = gather<inGroup> (group, &FuzzCircuit::sagState);
+        const auto sagAttack = gather<inGroup> (group, &FuzzCircuit::sagAttack);
+        const auto sagRelease = gather<inGroup> (group, &FuzzCircuit::sagRelease);
+        auto dcState = gather<inGroup> (group, &FuzzCircuit::dcState);
+        const auto dcCoeff = gather<inGroup> (group, &FuzzCircuit::dcCoeff);
+        auto outputState = gather<inGroup> (group, &FuzzCircuit::outputState);
+        const auto outputCoeff = gather<inGroup> (group, &FuzzCircuit::outputCoeff);
+        alignas (64) float out[laneCount];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = Batch::load_unaligned (scratch.values + i * numCircuits + first);
+            const auto r = Batch::load_unaligned (scratch.roots + i * numCircuits + first);
+            const auto e = circuit::couplingStage (a, couplingState, couplingCoeff);
+            const auto y = circuit::tubeSecondStage (e, r, sagState, sagAttack, sagRelease);
+            circuit::outputStage (y, dcState, dcCoeff, outputState, outputCoeff).store_aligned (out);
+
+            for (int c = 0; c < inGroup; ++c)
+                block[c][i] = out[c];
+        }
+
+        scatter<inGroup> (group, &FuzzCircuit::couplingState, couplingState);
+        scatter<inGroup> (group, &FuzzCircuit::sagState, sagState);
+        scatter<inGroup> (group, &FuzzCircuit::dcState, dcState);
+        scatter<inGroup> (group, &FuzzCircuit::outputState, outputState);
+    }
+};

@@ -1,0 +1,106 @@
+#include "SimdKernels.h"
+
+#include "FuzzCircuit.h"
+#include "ModelVoice.h"
+
+#include <atomic>
+
+#if VELMORANT_SIMD_AVX2
+ #include <xsimd/config/xsimd_cpuid.hpp>
+#endif
+
+// Defined, one per instruction set, in the SimdKernels*.cpp files this build has.
+const SimdKernels& scalarSimdKernels() noexcept;
+#if VELMORANT_SIMD_BASELINE
+const SimdKernels& baselineSimdKernels() noexcept;
+#endif
+#if VELMORANT_SIMD_AVX2
+const SimdKernels& avx2SimdKernels() noexcept;
+#endif
+
+namespace
+{
+    const SimdKernels* kernelsFor (SimdKernels::Level level) noexcept
+    {
+        switch (level)
+        {
+           #if VELMORANT_SIMD_AVX2
+            case SimdKernels::Level::avx2:
+                return xsimd::available_architectures().fma3_avx2 ? &avx2SimdKernels() : nullptr;
+           #endif
+           #if VELMORANT_SIMD_BASELINE
+            case SimdKernels::Level::baseline:
+                return &baselineSimdKernels();
+           #endif
+            case SimdKernels::Level::scalar:
+                return &scalarSimdKernels();
+            default:
+                return nullptr;
+        }
+    }
+
+    SimdKernels::Level widestLevel() noexcept
+    {
+        for (auto level : { SimdKernels::Level::avx2, SimdKernels::Level::baseline })
+            if (kernelsFor (level) != nullptr)
+                return level;
+
+        return SimdKernels::Level::scalar;
+    }
+
+    std::atomic<const SimdKernels*>& activeKernels() noexcept
+    {
+        static std::atomic<const SimdKernels*> kernels { kernelsFor (widestLevel()) };
+        return kernels;
+    }
+}
+
+const SimdKernels& SimdKernels::active() noexcept
+{
+    return *activeKernels().load (std::memory_order_relaxed);
+}
+
+bool SimdKernels::isAvailable (Level level) noexcept
+{
+    return kernelsFor (level) != nullptr;
+}
+
+bool SimdKernels::use (Level level) noexcept
+{
+    if (const auto* kernels = kernelsFor (level))
+    {
+        activeKernels().store (kernels, std::memory_order_relaxed);
+        return true;
+    }
+
+    return false;
+}
+
+SimdKernels::Level SimdKernels::widest() noexcept
+{
+    return widestLevel();
+}
+
+//==============================================================================
+// The scalar kernels: one circuit and one sample at a time.
+const SimdKernels& scalarSimdKernels() noexcept
+{
+    static constexpr SimdKernels kernels {
+        SimdKernels::Level::scalar, "scalar",
+        [] (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, int numCircuits,
+            int numSamples) noexcept
+        {
+            for (int i = 0; i < numSamples; ++i)
+                for (int c = 0; c < numCircuits; ++c)
+                    samples[c][i] = circuits[c]->process (samples[c][i], drives[c][i]);
+        },
+        [] (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n, double decimation) noexcept
+        {
+            for (int v = 0; v < numVoices; ++v)
+                for (int i = 0; i < n; ++i)
+                    voices[v]->accumulate (outputs[v][i], decimation);
+        }
+    };
+
+    return kernels;
+}

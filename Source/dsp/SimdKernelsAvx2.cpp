@@ -1,0 +1,13 @@
+// The block kernels for AVX2 with FMA. This file alone is compiled with those
+// instructions enabled; it runs only where the processor has them.
+#include "FuzzCircuitBlock.h"
+#include "ModelVoiceBlock.h"
+#include "SimdKernels.h"
+
+const SimdKernels& avx2SimdKernels() noexcept
+{
+    using Arch = xsimd::fma3<xsimd::avx2>;
+    static constexpr SimdKernels kernels { SimdKernels::Level::avx2, "avx2+fma", &FuzzCircuitBlock<Arch>::run,
+                                           &ModelVoiceBlock<Arch>::run };
+    return kernels;
+}

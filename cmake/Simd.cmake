@@ -1,0 +1,36 @@
+# SIMD kernels: the signal chain's block kernels are compiled once per instruction
+# set from the same templates (Source/dsp/SimdKernels*.cpp), and the widest one the
+# processor runs is chosen at run time.
+#   auto      scalar, the target's baseline (SSE2 / NEON) and, on x86-64, AVX2 + FMA
+#   baseline  scalar and the baseline only
+#   scalar    the plain one-sample-at-a-time arithmetic only
+set(VELMORANT_SIMD "auto" CACHE STRING "SIMD kernels to build: auto, baseline or scalar")
+set_property(CACHE VELMORANT_SIMD PROPERTY STRINGS auto baseline scalar)
+
+if(NOT VELMORANT_SIMD MATCHES "^(auto|baseline|scalar)$")
+    message(FATAL_ERROR "VELMORANT_SIMD must be auto, baseline or scalar, not '${VELMORANT_SIMD}'")
+endif()
+
+find_path(VELMORANT_XSIMD_INCLUDE_DIR xsimd/xsimd.hpp REQUIRED)
+
+set(velmorant_simd_dispatch "${VELMORANT_ROOT}/Source/dsp/SimdKernels.cpp")
+set(velmorant_simd_definitions "")
+
+if(NOT VELMORANT_SIMD STREQUAL "scalar")
+    list(APPEND VELMORANT_DSP_SOURCES "${VELMORANT_ROOT}/Source/dsp/SimdKernelsBaseline.cpp")
+    list(APPEND velmorant_simd_definitions VELMORANT_SIMD_BASELINE=1)
+endif()
+
+if(VELMORANT_SIMD STREQUAL "auto" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(velmorant_avx2_source "${VELMORANT_ROOT}/Source/dsp/SimdKernelsAvx2.cpp")
+    list(APPEND VELMORANT_DSP_SOURCES "${velmorant_avx2_source}")
+    list(APPEND velmorant_simd_definitions VELMORANT_SIMD_AVX2=1)
+
+    if(MSVC)
+        set_source_files_properties("${velmorant_avx2_source}" PROPERTIES COMPILE_OPTIONS "/arch:AVX2")
+    else()
+        set_source_files_properties("${velmorant_avx2_source}" PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-ffp-contract=off")
+    endif()
+endif()
+
+set_source_files_properties("${velmorant_simd_dispatch}" PROPERTIES COMPILE_DEFINITIONS "${velmorant_simd_definitions}")

@@ -1,0 +1,93 @@
+#include "dsp/Lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+    using Batch = xsimd::batch<float, xsimd::default_arch>;
+
+    // Floats in order as integers: neighbouring floats are neighbouring integers.
+    std::int64_t ordered (float f)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &f, sizeof (bits));
+        return bits < 0 ? -(std::int64_t) (bits & 0x7fffffff) : (std::int64_t) bits;
+    }
+
+    float fromOrdered (std::int64_t k)
+    {
+        const auto bits = k < 0 ? (std::int32_t) ((-k) | 0x80000000ll) : (std::int32_t) k;
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f;
+    }
+
+    struct MathCase
+    {
+        const char* name;
+        float lo, hi;               // the arguments the fuzz circuits give the function
+        std::int64_t maxUlps;
+        std::function<Batch (Batch)> lanes;
+        std::function<float (float)> library;
+    };
+}
+
+// Every thousandth float or so over the ranges the circuits use: the batch versions
+// stay close to the C library's functions, which the scalar arithmetic calls. x^0.4
+// goes through exp2 and log2 in single precision: its error grows with the exponent,
+// to about 20 units in the last place for the largest knee inputs the circuits see
+// (about 1e10), a relative error near 1e-6 of a saturated value.
+TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
+{
+    const MathCase cases[] {
+        { "tanh", -60.0f, 60.0f, 2, [] (Batch x) { return lanes::tanh (x); }, [] (float x) { return tanhf (x); } },
+        { "exp", -80.0f, 0.0f, 2, [] (Batch x) { return lanes::exp (x); }, [] (float x) { return expf (x); } },
+        { "x^2.5", 0.0f, 3.0e7f, 3, [] (Batch x) { return lanes::powTwoAndAHalf (x); }, [] (float x) { return powf (x, 2.5f); } },
+        { "x^0.4", 1.0f, 1.0e12f, 32, [] (Batch x) { return lanes::powFourTenths (x); }, [] (float x) { return powf (x, 0.4f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::int64_t worst = 0;
+        float worstArgument = 0.0f;
+        alignas (64) float arguments[Batch::size], values[Batch::size];
+        const auto last = ordered (c.hi);
+
+        for (auto k = ordered (c.lo); k < last;)
+        {
+            for (auto& argument : arguments)
+            {
+                argument = fromOrdered (std::min (k, last));
+                k += 997;
+            }
+
+            c.lanes (Batch::load_aligned (arguments)).store_aligned (values);
+
+            for (size_t lane = 0; lane < Batch::size; ++lane)
+            {
+                const auto distance = std::llabs (ordered (values[lane]) - ordered (c.library (arguments[lane])));
+
+                if (distance > worst)
+                {
+                    worst = distance;
+                    worstArgument = arguments[lane];
+                }
+            }
+        }
+
+        EXPECT_LE (worst, c.maxUlps) << c.name << " at " << worstArgument;
+        RecordProperty (std::string ("worstUlps_") + c.name, std::to_string (worst));
+    }
+
+    // The shapers meet these values exactly: the ends of the ranges and zero.
+    EXPECT_EQ (lanes::tanh (Batch (0.0f)).get (0), 0.0f);
+    EXPECT_EQ (lanes::tanh (Batch (-1.0e4f)).get (0), -1.0f);
+    EXPECT_EQ (lanes::exp (Batch (0.0f)).get (0), 1.0f);
+    EXPECT_EQ (lanes::powTwoAndAHalf (Batch (0.0f)).get (0), 0.0f);
+    EXPECT_EQ (lanes::powFourTenths (Batch (1.0f)).get (0), 1.0f);
+}

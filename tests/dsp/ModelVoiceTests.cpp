@@ -1,0 +1,77 @@
+#include "dsp/AutoGain.h"
+#include "dsp/ModelVoice.h"
+#include "support/SimdLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+// The voices' branches, weighting filters and energy sums in SIMD lanes do exactly
+// the per-sample arithmetic: for every SIMD level, 1 to 20 voices with their own
+// circuit outputs, taken in blocks of uneven length, end with the same sums and
+// filter states, bit for bit, as voices fed one sample at a time.
+TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
+{
+    constexpr double rate = 24000.0;
+    constexpr int numSamples = 3000;
+    constexpr int maxVoices = 20;
+    std::mt19937 random (7);
+    std::normal_distribution<float> normal (0.0f, 0.3f);
+
+    std::vector<std::vector<float>> outputs (maxVoices, std::vector<float> (numSamples));
+
+    for (auto& line : outputs)
+        for (auto& y : line)
+            y = normal (random);
+
+    for (const auto level : SimdLevels::available())
+    {
+        const SimdLevels::Use use (level);
+
+        for (const int numVoices : { 1, 2, 3, 5, 6, 18, 20 })
+        {
+            std::vector<ModelVoice> block ((size_t) numVoices), scalar ((size_t) numVoices);
+            std::vector<ModelVoice*> voices;
+
+            for (int v = 0; v < numVoices; ++v)
+            {
+                const auto type = v % 3;
+                block[(size_t) v].prepare (type, rate, driveGain (type, AutoGain::knots[v % 6]));
+                scalar[(size_t) v] = block[(size_t) v];
+                voices.push_back (&block[(size_t) v]);
+            }
+
+            for (int start = 0, length = 1; start < numSamples; start += length, length = length % 90 + 7)
+            {
+                const auto n = std::min (length, numSamples - start);
+                std::vector<const float*> lines;
+
+                for (int v = 0; v < numVoices; ++v)
+                    lines.push_back (outputs[(size_t) v].data() + start);
+
+                ModelVoice::accumulateBlock (voices.data(), lines.data(), numVoices, n, 2.0);
+            }
+
+            for (int v = 0; v < numVoices; ++v)
+                for (int i = 0; i < numSamples; ++i)
+                    scalar[(size_t) v].accumulate (outputs[(size_t) v][(size_t) i], 2.0);
+
+            for (int v = 0; v < numVoices; ++v)
+            {
+                SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << numVoices << " voices, voice " << v);
+                const auto& b = block[(size_t) v];
+                const auto& s = scalar[(size_t) v];
+                EXPECT_GT (s.sums.low, 0.0);
+                EXPECT_EQ (b.sums.low, s.sums.low);
+                EXPECT_EQ (b.sums.high, s.sums.high);
+                EXPECT_EQ (b.sums.cross, s.sums.cross);
+                EXPECT_EQ (b.lowState, s.lowState);
+                EXPECT_EQ (b.highState, s.highState);
+                EXPECT_EQ (b.lowWeighting.shelfS1, s.lowWeighting.shelfS1);
+                EXPECT_EQ (b.highWeighting.highPassS2, s.highWeighting.highPassS2);
+            }
+        }
+    }
+}
