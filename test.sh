@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything and runs every test (GUI tests under Xvfb),
-# then the two lean sanitizer builds (clang): the state fuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
+# then the DSP tests of a plain scalar build, and the two lean sanitizer builds (clang):
+# the state fuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread
+# test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -12,6 +13,14 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 "${xvfb[@]}" ctest --test-dir build --output-on-failure --no-tests=error -j1 "$@"
+
+# The plain scalar build of the signal chain (no SIMD kernels at all): the DSP tests,
+# which link the DSP library alone, on the reference arithmetic. The main build above has
+# run the block tests on every SIMD level this processor has (AVX2 and SSE2 here).
+cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DVELMORANT_SIMD=scalar -DVELMORANT_BUILD_BENCHMARKS=OFF \
+    -DVELMORANT_BUILD_TOOLS=OFF
+cmake --build build-scalar -j"$(nproc)" --target velmorant_dsp_tests
+build-scalar/velmorant_dsp_tests
 
 # Each sanitizer build compiles only the shared code and the one target it checks.
 sanitizer_build()
