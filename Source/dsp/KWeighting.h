@@ -2,6 +2,8 @@
 
 #include "Filters.h"
 
+#include <initializer_list>
+
 // The loudness pre-filter: a high shelf (+4 dB above about 1.7 kHz) followed by a
 // 38 Hz high-pass, as two transposed-direct-form-II biquads in double precision.
 // Mean-square energy after this filter is what the auto gain calls loudness.

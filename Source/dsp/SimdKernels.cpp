@@ -4,18 +4,10 @@
 #include "ModelVoice.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #if VELMORANT_SIMD_AVX2
  #include <xsimd/config/xsimd_cpuid.hpp>
-#endif
-
-// Defined, one per instruction set, in the SimdKernels*.cpp files this build has.
-const SimdKernels& scalarSimdKernels() noexcept;
-#if VELMORANT_SIMD_BASELINE
-const SimdKernels& baselineSimdKernels() noexcept;
-#endif
-#if VELMORANT_SIMD_AVX2
-const SimdKernels& avx2SimdKernels() noexcept;
 #endif
 
 namespace

@@ -42,3 +42,9 @@ struct SimdKernels
     // The widest available level.
     static Level widest() noexcept;
 };
+
+// The kernels of each instruction set, defined in SimdKernels.cpp (scalar),
+// SimdKernelsBaseline.cpp and SimdKernelsAvx2.cpp; only those this build has exist.
+const SimdKernels& scalarSimdKernels() noexcept;
+const SimdKernels& baselineSimdKernels() noexcept;
+const SimdKernels& avx2SimdKernels() noexcept;
