@@ -145,9 +145,13 @@ private:
                 block[c] = samples[c] + start;
 
             if (type == 0)
-                germanium<numCircuits> (circuits, block, scratch, n, padded);
+                twoStages<numCircuits, false> (circuits, block, scratch, n, padded,
+                                               [] (Batch h) { return circuit::germaniumFirstStage (h); },
+                                               [] (Batch e, Batch r) { return circuit::germaniumSecondStage (e, r); });
             else if (type == 1)
-                silicon<numCircuits> (circuits, block, scratch, n, padded);
+                twoStages<numCircuits, true> (circuits, block, scratch, n, padded,
+                                              [] (Batch h) { return circuit::siliconFirstStage (h); },
+                                              [] (Batch e, Batch r) { return circuit::siliconSecondStage (e, r); });
             else
                 tube<numCircuits> (circuits, block, scratch, n, padded);
         }
@@ -213,24 +217,17 @@ private:
         outputState.store();
     }
 
-    template <int numCircuits>
-    static void germanium (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
+    // Germanium and Silicon: input filter, first stage across the values, coupling
+    // filter, second stage across the values, output filters (with Silicon's treble lift).
+    template <int numCircuits, bool presence, typename FirstStage, typename SecondStage>
+    static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded,
+                           FirstStage first, SecondStage second) noexcept
     {
         inputFilters<numCircuits> (circuits, block, scratch, n);
-        acrossValues (scratch, padded, [] (Batch h, Batch) { return circuit::germaniumFirstStage (h); });
+        acrossValues (scratch, padded, [first] (Batch h, Batch) { return first (h); });
         couplingFilters<numCircuits> (circuits, scratch, n);
-        acrossValues (scratch, padded, [] (Batch e, Batch r) { return circuit::germaniumSecondStage (e, r); });
-        outputFilters<numCircuits, false> (circuits, block, scratch, n);
-    }
-
-    template <int numCircuits>
-    static void silicon (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
-    {
-        inputFilters<numCircuits> (circuits, block, scratch, n);
-        acrossValues (scratch, padded, [] (Batch h, Batch) { return circuit::siliconFirstStage (h); });
-        couplingFilters<numCircuits> (circuits, scratch, n);
-        acrossValues (scratch, padded, [] (Batch e, Batch r) { return circuit::siliconSecondStage (e, r); });
-        outputFilters<numCircuits, true> (circuits, block, scratch, n);
+        acrossValues (scratch, padded, second);
+        outputFilters<numCircuits, presence> (circuits, block, scratch, n);
     }
 
     template <int numCircuits>

@@ -40,16 +40,14 @@ namespace
         return SimdKernels::Level::scalar;
     }
 
-    std::atomic<const SimdKernels*>& activeKernels() noexcept
-    {
-        static std::atomic<const SimdKernels*> kernels { kernelsFor (widestLevel()) };
-        return kernels;
-    }
+    // Chosen when the plug-in's library loads, so that the audio thread's first block
+    // finds it ready: no first-use guard and no processor query there.
+    std::atomic<const SimdKernels*> activeKernels { kernelsFor (widestLevel()) };
 }
 
 const SimdKernels& SimdKernels::active() noexcept
 {
-    return *activeKernels().load (std::memory_order_relaxed);
+    return *activeKernels.load (std::memory_order_relaxed);
 }
 
 bool SimdKernels::isAvailable (Level level) noexcept
@@ -61,7 +59,7 @@ bool SimdKernels::use (Level level) noexcept
 {
     if (const auto* kernels = kernelsFor (level))
     {
-        activeKernels().store (kernels, std::memory_order_relaxed);
+        activeKernels.store (kernels, std::memory_order_relaxed);
         return true;
     }
 

@@ -7,7 +7,7 @@ struct ModelVoice;
 // the same templates: plain scalar code, the baseline SIMD of the target (SSE2 on
 // any x86-64, NEON on ARM64) and, on x86-64, AVX2 with FMA. Which ones are built
 // is set by the VELMORANT_SIMD build option; the widest one the processor runs is
-// chosen once, on first use.
+// chosen once, when the library loads.
 struct SimdKernels
 {
     enum class Level

@@ -344,7 +344,7 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
     else
     {
         // The same filters and circuits with both channels side by side, the
-        // shaping functions four values at a time.
+        // shaping stages across the block in SIMD lanes.
         fastOversampler.processUp (audio.channels, numChannels, numSamples);
         float* up[2] { fastOversampler.getOversampledChannel (0), fastOversampler.getOversampledChannel (1) };
         FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
