@@ -1,5 +1,7 @@
 #include "AutoGain.h"
 
+#include <algorithm>
+
 void AutoGain::reset (double sampleRate) noexcept
 {
     model.prepare (sampleRate);
@@ -10,32 +12,41 @@ void AutoGain::process (const Signals& signals, const Settings& settings, float*
 {
     const auto numChannels = signals.numChannels;
 
-    for (int i = 0; i < signals.numSamples; ++i)
+    for (int start = 0; start < signals.numSamples; start += LoudnessModel::maxStretch)
     {
-        float dry[2] {};
-        float wet[2] {};
+        const auto end = std::min (start + LoudnessModel::maxStretch, signals.numSamples);
+        model.runCalibration (signals.fuzzInput + start, end - start);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = start; i < end; ++i)
         {
-            dry[ch] = signals.dry[ch][i];
-            wet[ch] = signals.wet[ch][i];
+            float dry[2] {};
+            float wet[2] {};
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                dry[ch] = signals.dry[ch][i];
+                wet[ch] = signals.wet[ch][i];
+            }
+
+            model.measure (i - start, signals.cleanInput[i], signals.eqInput[i], signals.eqAmount[i],
+                           settings.inputEqActive, dry, wet, numChannels, controller.trackingActive);
+
+            model.stepSamples += 1.0;
+
+            if (model.stepSamples >= stepLength)
+            {
+                model.flush();
+                model.takeStepSums();
+                controller.step (model, settings.mode, settings.fuzz[i], settings.lowGain[i], settings.highGain[i]);
+            }
+
+            gains[i] = controller.nextGain (model, settings.enabled);
+            mixCorrections[i] = controller.mixCorrection (settings.mix[i], settings.volume[i]);
         }
 
-        model.measure (signals.cleanInput[i], signals.eqInput[i], signals.eqAmount[i], signals.fuzzInput[i],
-                       settings.inputEqActive, dry, wet, numChannels, controller.trackingActive);
-
-        model.stepSamples += 1.0;
-
-        if (model.stepSamples >= stepLength)
-        {
-            model.flush();
-            controller.step (model, settings.mode, settings.fuzz[i], settings.lowGain[i], settings.highGain[i]);
-        }
-
-        gains[i] = controller.nextGain (model, settings.enabled);
-        mixCorrections[i] = controller.mixCorrection (settings.mix[i], settings.volume[i]);
+        model.endStretch();
     }
 
-    // The model voices' queued samples, so that the model is complete between chunks.
+    // The tracking voices' queued samples, so that the model is complete between chunks.
     model.flush();
 }

@@ -16,7 +16,7 @@ public:
     static constexpr float knots[LoudnessModel::numKnots] = { 0.0f, 0.1f, 0.22f, 0.4f, 0.65f, 1.0f };
 
     // Samples per controller step.
-    static constexpr int stepLength = 32;
+    static constexpr int stepLength = LoudnessModel::stepLength;
 
     // What the chain measured over one chunk of numSamples base-rate samples.
     struct Signals

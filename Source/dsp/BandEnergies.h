@@ -15,3 +15,14 @@ struct BandEnergies
         return lowGain * lowGain * low + highGain * highGain * high + 2.0 * lowGain * highGain * cross;
     }
 };
+
+// Where controller steps end within a block of decimated samples, for voices that run
+// the whole block at once: after each voice's first ends[k] samples (ascending, 0 to
+// the block's length), its sums so far go to sums[k * numVoices + v] and start again
+// from zero.
+struct StepEnds
+{
+    const int* ends = nullptr;
+    int count = 0;
+    BandEnergies* sums = nullptr;
+};

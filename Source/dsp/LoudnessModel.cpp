@@ -3,6 +3,8 @@
 #include "AutoGain.h"
 #include "FuzzCircuit.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,10 +33,119 @@ void LoudnessModel::prepare (double sampleRate) noexcept
     eqTrackClean.prepare (0, analysisRate, 1.0f);
     eqTrackEq.prepare (0, analysisRate, 1.0f);
 
-    numQueued = numQueuedTracking = 0;
+    numQueuedTracking = numDecimated = numStepEnds = stepsTaken = 0;
 }
 
-void LoudnessModel::measure (float cleanInput, float eqInput, float eqOnAmount, float fuzzInput, bool eqActive,
+void LoudnessModel::runCalibration (const float* fuzzInput, int numSamples) noexcept
+{
+    jassert (numSamples <= maxStretch);
+    const double f = (double) decimation;
+    auto untilStepEnd = stepLength - (int) stepSamples;
+    numDecimated = numStepEnds = stepsTaken = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A boxcar over the last F samples is the only anti-alias filter the model
+        // needs: it only has to predict energies, not to sound right.
+        fuzzInputSum += fuzzInput[i];
+        decimationDue[i] = ++decimationCounter >= decimation;
+
+        if (decimationDue[i])
+        {
+            decimatedInput[numDecimated++] = (float) (fuzzInputSum / f);
+            decimationCounter = 0;
+            fuzzInputSum = 0.0;
+        }
+
+        if (--untilStepEnd == 0)
+        {
+            stepEnds[numStepEnds++] = numDecimated;
+            untilStepEnd = stepLength;
+        }
+    }
+
+    runCalibrationVoices();
+
+    for (int v = 0; v < numCalibrationVoices; ++v)
+        openSums[v] = calibrationVoice (v).sums;
+}
+
+void LoudnessModel::runCalibrationVoices() noexcept
+{
+    const double f = (double) decimation;
+    const StepEnds steps { stepEnds, numStepEnds, &stepSums[0][0] };
+
+    if (referenceArithmetic)
+    {
+        for (int v = 0; v < numCalibrationVoices; ++v)
+        {
+            auto& voice = calibrationVoice (v);
+
+            for (int i = 0, k = 0; i <= numDecimated; ++i)
+            {
+                for (; k < steps.count && steps.ends[k] == i; ++k)
+                    voice.takeSums (stepSums[k][v]);
+
+                if (i < numDecimated)
+                    voice.process (decimatedInput[i], f);
+            }
+        }
+
+        return;
+    }
+
+    // The circuits of each type side by side, then every voice's tone branches and
+    // loudness weighting over the circuits' outputs.
+    static_assert (numKnots <= FuzzCircuit::maxBlockCircuits, "the calibration voices of a type run as one group");
+    float outputs[numCalibrationVoices][maxStretch];
+    float drives[numCalibrationVoices][maxStretch];
+    ModelVoice* voices[numCalibrationVoices];
+    const float* outputLines[numCalibrationVoices];
+
+    for (int type = 0; type < numTypes; ++type)
+    {
+        FuzzCircuit* circuits[numKnots];
+        float* samples[numKnots];
+        const float* driveLines[numKnots];
+
+        for (int k = 0; k < numKnots; ++k)
+        {
+            const auto v = type * numKnots + k;
+            voices[v] = &calibrationVoices[type][k];
+            circuits[k] = &voices[v]->circuit;
+            samples[k] = outputs[v];
+            driveLines[k] = drives[v];
+            outputLines[v] = outputs[v];
+            std::copy (decimatedInput, decimatedInput + numDecimated, outputs[v]);
+            std::fill (drives[v], drives[v] + numDecimated, voices[v]->drive);
+        }
+
+        FuzzCircuit::processBlock (circuits, samples, driveLines, numKnots, numDecimated);
+    }
+
+    ModelVoice::accumulateBlock (voices, outputLines, numCalibrationVoices, numDecimated, f, steps);
+}
+
+void LoudnessModel::takeStepSums() noexcept
+{
+    jassert (stepsTaken < numStepEnds);
+
+    if (stepsTaken < numStepEnds)
+    {
+        for (int v = 0; v < numCalibrationVoices; ++v)
+            calibrationVoice (v).sums = stepSums[stepsTaken][v];
+
+        ++stepsTaken;
+    }
+}
+
+void LoudnessModel::endStretch() noexcept
+{
+    for (int v = 0; v < numCalibrationVoices; ++v)
+        calibrationVoice (v).sums = openSums[v];
+}
+
+void LoudnessModel::measure (int index, float cleanInput, float eqInput, float eqOnAmount, bool eqActive,
                              const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept
 {
     cleanSum += cleanInput;
@@ -63,14 +174,9 @@ void LoudnessModel::measure (float cleanInput, float eqInput, float eqOnAmount, 
         stepCross += crossTotal / numChannels;
     }
 
-    fuzzInputSum += fuzzInput;
-
-    if (++decimationCounter >= decimation)
-    {
+    // The fuzz input was decimated, and the calibration voices run, ahead.
+    if (decimationDue[index])
         processDecimated (trackingActive);
-        decimationCounter = 0;
-        fuzzInputSum = 0.0;
-    }
 
     dryPeak = std::max (dryPeak * peakDecay, dryMax);
     wetPeak = std::max (wetPeak * peakDecay, wetMax);
@@ -78,10 +184,7 @@ void LoudnessModel::measure (float cleanInput, float eqInput, float eqOnAmount, 
 
 void LoudnessModel::processDecimated (bool trackingActive) noexcept
 {
-    // A boxcar over the last F samples is the only anti-alias filter the model needs:
-    // it only has to predict energies, not to sound right.
     const double f = (double) decimation;
-    const auto u = (float) (fuzzInputSum / f);
 
     if (trackingActive)
     {
@@ -92,19 +195,17 @@ void LoudnessModel::processDecimated (bool trackingActive) noexcept
 
     cleanSum = eqSum = 0.0;
 
-    queuedInput[numQueued++] = u;
-
-    if (referenceArithmetic || numQueued == maxQueued || numQueuedTracking == maxQueued)
+    if (referenceArithmetic || numQueuedTracking == maxQueued)
         flush();
 }
 
 void LoudnessModel::flush() noexcept
 {
-    if (numQueued == 0 && numQueuedTracking == 0)
+    if (numQueuedTracking == 0)
         return;
 
     runQueuedSamples();
-    numQueued = numQueuedTracking = 0;
+    numQueuedTracking = 0;
 }
 
 void LoudnessModel::runQueuedSamples() noexcept
@@ -119,67 +220,30 @@ void LoudnessModel::runQueuedSamples() noexcept
             eqTrackEq.process (queuedEq[i], f);
         }
 
-        for (int i = 0; i < numQueued; ++i)
-        {
-            const auto u = queuedInput[i];
-            forEachCalibrationVoice ([u, f] (ModelVoice& voice) { voice.process (u, f); });
-        }
-
         return;
     }
 
-    // The circuits of each type side by side, then every voice's tone branches and
-    // loudness weighting over the circuits' outputs.
-    constexpr int numCalibrationVoices = numTypes * numKnots;
-    float outputs[numCalibrationVoices][maxQueued];
-    float drives[numCalibrationVoices][maxQueued];
-    ModelVoice* voices[numCalibrationVoices];
-    const float* outputLines[numCalibrationVoices];
+    // Both tracking circuits side by side, then their tone branches and loudness weighting.
+    float outputs[2][maxQueued];
+    float drives[2][maxQueued];
+    ModelVoice* voices[2] { &eqTrackClean, &eqTrackEq };
+    const float* inputs[2] { queuedClean, queuedEq };
+    FuzzCircuit* circuits[2];
+    float* samples[2];
+    const float* driveLines[2];
 
-    const auto runCircuits = [&] (ModelVoice* const* group, const float* const* inputs, int first, int numVoices,
-                                  int numSamples)
+    for (int v = 0; v < 2; ++v)
     {
-        FuzzCircuit* circuits[FuzzCircuit::maxBlockCircuits] {};
-        float* samples[FuzzCircuit::maxBlockCircuits] {};
-        const float* driveLines[FuzzCircuit::maxBlockCircuits] {};
-
-        for (int v = 0; v < numVoices; ++v)
-        {
-            circuits[v] = &group[v]->circuit;
-            samples[v] = outputs[first + v];
-            driveLines[v] = drives[first + v];
-            outputLines[first + v] = outputs[first + v];
-            std::copy (inputs[v], inputs[v] + numSamples, outputs[first + v]);
-            std::fill (drives[first + v], drives[first + v] + numSamples, group[v]->drive);
-        }
-
-        FuzzCircuit::processBlock (circuits, samples, driveLines, numVoices, numSamples);
-    };
-
-    if (numQueuedTracking > 0)
-    {
-        ModelVoice* tracking[2] { &eqTrackClean, &eqTrackEq };
-        const float* inputs[2] { queuedClean, queuedEq };
-        runCircuits (tracking, inputs, 0, 2, numQueuedTracking);
-        ModelVoice::accumulateBlock (tracking, outputLines, 2, numQueuedTracking, f);
+        circuits[v] = &voices[v]->circuit;
+        samples[v] = outputs[v];
+        driveLines[v] = drives[v];
+        std::copy (inputs[v], inputs[v] + numQueuedTracking, outputs[v]);
+        std::fill (drives[v], drives[v] + numQueuedTracking, voices[v]->drive);
     }
 
-    if (numQueued > 0)
-    {
-        static_assert (numKnots <= FuzzCircuit::maxBlockCircuits, "the calibration voices of a type run as one group");
-        const float* inputs[numKnots];
-        std::fill (inputs, inputs + numKnots, queuedInput);
-
-        for (int type = 0; type < numTypes; ++type)
-        {
-            for (int k = 0; k < numKnots; ++k)
-                voices[type * numKnots + k] = &calibrationVoices[type][k];
-
-            runCircuits (voices + type * numKnots, inputs, type * numKnots, numKnots, numQueued);
-        }
-
-        ModelVoice::accumulateBlock (voices, outputLines, numCalibrationVoices, numQueued, f);
-    }
+    FuzzCircuit::processBlock (circuits, samples, driveLines, 2, numQueuedTracking);
+    const float* outputLines[2] { outputs[0], outputs[1] };
+    ModelVoice::accumulateBlock (voices, outputLines, 2, numQueuedTracking, f);
 }
 
 double LoudnessModel::predictEnergy (BandEnergies ModelVoice::* set, int type, float fuzz,

@@ -14,17 +14,39 @@ class LoudnessModel
 public:
     static constexpr int numTypes = 3;
     static constexpr int numKnots = 6;
+    static constexpr int numCalibrationVoices = numTypes * numKnots;
+
+    // Base-rate samples per controller step.
+    static constexpr int stepLength = 32;
+
+    // The most base-rate samples runCalibration() takes at once.
+    static constexpr int maxStretch = 256;
 
     // Resets everything for a base sample rate (Hz).
     void prepare (double sampleRate) noexcept;
 
-    // Measures one base-rate sample. cleanInput, eqInput and fuzzInput are the mono
-    // input before the input equaliser, after it, and as it enters the fuzz;
-    // eqOnAmount and eqActive describe the input equaliser at this sample; dry and
-    // wet hold numChannels (1 or 2) samples; the tracking voices are fed only while
-    // trackingActive is set.
-    void measure (float cleanInput, float eqInput, float eqOnAmount, float fuzzInput, bool eqActive,
+    // The calibration voices over a stretch of numSamples (at most maxStretch)
+    // base-rate samples of the mono input as it enters the fuzz, ahead of measuring
+    // them: decimates it, runs every voice over the stretch's decimated samples at
+    // once, and keeps apart the sums of each controller step that ends within the
+    // stretch (steps end every stepLength samples, counted by stepSamples).
+    void runCalibration (const float* fuzzInput, int numSamples) noexcept;
+
+    // Measures sample `index` of the stretch last given to runCalibration().
+    // cleanInput and eqInput are the mono input before and after the input
+    // equaliser; eqOnAmount and eqActive describe the input equaliser at this
+    // sample; dry and wet hold numChannels (1 or 2) samples; the tracking voices are
+    // fed only while trackingActive is set.
+    void measure (int index, float cleanInput, float eqInput, float eqOnAmount, bool eqActive,
                   const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept;
+
+    // At the end of a controller step: the calibration voices' sums become those of
+    // the step, as runCalibration() kept them.
+    void takeStepSums() noexcept;
+
+    // After the stretch's last sample: the calibration voices' sums are those of the
+    // step still open.
+    void endStretch() noexcept;
 
     // Predicted wet energy per base-rate sample for fuzz type, fuzz setting and tone
     // branch gains, from one of the calibration voices' energy sets (sums, reference
@@ -49,14 +71,14 @@ public:
     // step's dry and wet energies.
     void clearStep() noexcept;
 
-    // The voices run in batches: each decimated step only queues its input, and this
-    // runs every voice over the queued inputs, several circuits side by side. Whatever
-    // reads the voices (the controller step, and the processor at the end of every
-    // chunk) calls it first.
+    // The tracking voices run in batches: each decimated step only queues their
+    // inputs, and this runs both voices over the queued inputs side by side. Whatever
+    // reads them (the controller step, and the processor at the end of every chunk)
+    // calls it first.
     void flush() noexcept;
 
-    // For tests: with true, every voice runs one decimated sample at a time as the
-    // sample comes, through the plain scalar arithmetic.
+    // For tests: with true, every voice runs one decimated sample at a time through
+    // the plain scalar arithmetic.
     bool referenceArithmetic = false;
 
     ModelVoice calibrationVoices[numTypes][numKnots];
@@ -81,14 +103,28 @@ public:
 
 private:
     void processDecimated (bool trackingActive) noexcept;
+    void runCalibrationVoices() noexcept;
     void runQueuedSamples() noexcept;
 
-    // Decimated inputs not yet run through the voices. A controller step comes at
-    // least every 32 base-rate samples, so the queue never holds more than 32.
+    ModelVoice& calibrationVoice (int v) noexcept { return calibrationVoices[v / numKnots][v % numKnots]; }
+
+    // The stretch given to runCalibration(): where the decimated steps fall, the
+    // decimated fuzz input, where controller steps end (in decimated samples) and
+    // their sums, [step][voice], handed out in turn; the open step's sums.
+    static constexpr int maxStepEnds = maxStretch / stepLength + 1;
+    bool decimationDue[maxStretch] {};
+    float decimatedInput[maxStretch] {};
+    int numDecimated = 0;
+    int stepEnds[maxStepEnds] {};
+    int numStepEnds = 0;
+    int stepsTaken = 0;
+    BandEnergies stepSums[maxStepEnds][numCalibrationVoices] {};
+    BandEnergies openSums[numCalibrationVoices] {};
+
+    // Decimated inputs of the tracking voices not yet run. A controller step comes
+    // every 32 base-rate samples, so the queue never holds more than 32.
     static constexpr int maxQueued = 64;
-    float queuedInput[maxQueued] {};
     float queuedClean[maxQueued] {};
     float queuedEq[maxQueued] {};
-    int numQueued = 0;
     int numQueuedTracking = 0;
 };

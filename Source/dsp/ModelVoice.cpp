@@ -27,8 +27,8 @@ void ModelVoice::accumulate (float y, double decimation) noexcept
 }
 
 void ModelVoice::accumulateBlock (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
-                                  double decimation) noexcept
+                                  double decimation, const StepEnds& steps) noexcept
 {
-    if (numVoices > 0 && n > 0)
-        SimdKernels::active().accumulateVoices (voices, outputs, numVoices, n, decimation);
+    if (numVoices > 0 && n >= 0)
+        SimdKernels::active().accumulateVoices (voices, outputs, numVoices, n, decimation, steps);
 }

@@ -26,9 +26,17 @@ struct ModelVoice
 
     // accumulate() for several voices over their circuits' outputs (outputs[v][0 ... n - 1]
     // for voice v): the same arithmetic, the voices' double-precision weighting
-    // filters side by side in SIMD lanes (see SimdKernels).
+    // filters side by side in SIMD lanes (see SimdKernels). Where steps end inside
+    // the block, the sums of each step are handed out as StepEnds describes.
     static void accumulateBlock (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
-                                 double decimation) noexcept;
+                                 double decimation, const StepEnds& steps = {}) noexcept;
+
+    // Moves the sums of the step that ends here into a step's record.
+    void takeSums (BandEnergies& into) noexcept
+    {
+        into = sums;
+        sums = {};
+    }
 
     // set += weight * (sums / samples - set), component by component.
     void average (BandEnergies& set, double weight, double samples) const noexcept

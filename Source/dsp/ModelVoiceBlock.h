@@ -6,9 +6,10 @@
 #include <xsimd/xsimd.hpp>
 
 // ModelVoice::accumulateBlock for one instruction set (Arch): voices in groups of
-// as many as a batch of doubles holds. The branch filters run voice by voice in
-// single precision, then the groups' K-weighting filters and energy sums run
-// side by side in the lanes of double batches, sample by sample.
+// as many as a batch of doubles holds, each group over the whole block. The branch
+// filters run voice by voice in single precision, then the group's K-weighting
+// filters and energy sums side by side in the lanes of double batches, sample by
+// sample.
 template <typename Arch>
 struct ModelVoiceBlock
 {
@@ -16,59 +17,36 @@ struct ModelVoiceBlock
     static constexpr int lanes = (int) Doubles::size;
     static constexpr size_t laneCount = Doubles::size;
 
-    // The most samples one call takes; longer blocks are taken in pieces.
-    static constexpr int maxSamples = 64;
-
     static void run (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
-                     double decimation) noexcept
+                     double decimation, const StepEnds& steps) noexcept
     {
-        for (int start = 0; start < n; start += maxSamples)
-        {
-            const auto length = n - start < maxSamples ? n - start : maxSamples;
-
-            for (int first = 0; first < numVoices; first += lanes)
-                runGroup (voices + first, outputs, first, numVoices - first < lanes ? numVoices - first : lanes,
-                          start, length, decimation);
-        }
+        for (int first = 0; first < numVoices; first += lanes)
+            runGroup (voices + first, outputs + first, first, numVoices - first < lanes ? numVoices - first : lanes,
+                      numVoices, n, decimation, steps);
     }
 
 private:
-    static void runGroup (ModelVoice* const* group, const float* const* outputs, int first, int count, int start,
-                          int n, double decimation) noexcept
+    // One group of voices over the whole block, sample by sample: the branch
+    // filters of each voice in plain floats, then the group's weighting filters and
+    // sums in the lanes of double batches. Lanes past the group's last voice run on
+    // silence and are never written back.
+    static void runGroup (ModelVoice* const* group, const float* const* outputs, int first, int count, int numVoices,
+                          int n, double decimation, const StepEnds& steps) noexcept
     {
-        // Branch outputs, lane by lane: [i * lanes + v]. The voices' one-poles run
-        // side by side in plain floats, so that their chains overlap in the processor.
-        alignas (64) double low[(size_t) maxSamples * laneCount];
-        alignas (64) double high[(size_t) maxSamples * laneCount];
-        float lowStates[laneCount] {}, highStates[laneCount] {}, lowCoeffs[laneCount] {}, highCoeffs[laneCount] {};
-        const float* lines[laneCount] {};
+        static const float silence[1] {};
+        const float* lines[laneCount];
+        int strides[laneCount];
+        float lowStates[laneCount], highStates[laneCount], lowCoeffs[laneCount], highCoeffs[laneCount];
 
-        for (int v = 0; v < count; ++v)
+        for (int v = 0; v < lanes; ++v)
         {
-            lowStates[v] = group[v]->lowState;
-            highStates[v] = group[v]->highState;
-            lowCoeffs[v] = group[v]->lowCoeff;
-            highCoeffs[v] = group[v]->highCoeff;
-            lines[v] = outputs[first + v] + start;
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            for (int v = 0; v < count; ++v)
-            {
-                const auto y = lines[v][i];
-                low[i * lanes + v] = (double) voice::lowBranch (y, lowStates[v], lowCoeffs[v]);
-                high[i * lanes + v] = (double) voice::highBranch (y, highStates[v], highCoeffs[v]);
-            }
-
-            for (int v = count; v < lanes; ++v)
-                low[i * lanes + v] = high[i * lanes + v] = 0.0;
-        }
-
-        for (int v = 0; v < count; ++v)
-        {
-            group[v]->lowState = lowStates[v];
-            group[v]->highState = highStates[v];
+            const auto* source = group[v < count ? v : 0];
+            lines[v] = v < count ? outputs[v] : silence;
+            strides[v] = v < count ? 1 : 0;
+            lowStates[v] = v < count ? source->lowState : 0.0f;
+            highStates[v] = v < count ? source->highState : 0.0f;
+            lowCoeffs[v] = source->lowCoeff;
+            highCoeffs[v] = source->highCoeff;
         }
 
         auto lowWeighting = gatherWeighting (group, count, &ModelVoice::lowWeighting);
@@ -77,19 +55,51 @@ private:
         auto sumHigh = gatherSum (group, count, &BandEnergies::high);
         auto sumCross = gatherSum (group, count, &BandEnergies::cross);
         const Doubles f (decimation);
+        int step = 0;
+
+        // Hands out the sums of every step that ends after the first `done` samples.
+        const auto endSteps = [&] (int done)
+        {
+            for (; step < steps.count && steps.ends[step] == done; ++step)
+            {
+                auto* into = steps.sums + step * numVoices + first;
+                storeSums (into, count, &BandEnergies::low, sumLow);
+                storeSums (into, count, &BandEnergies::high, sumHigh);
+                storeSums (into, count, &BandEnergies::cross, sumCross);
+                sumLow = sumHigh = sumCross = Doubles (0.0);
+            }
+        };
 
         for (int i = 0; i < n; ++i)
         {
-            const auto kl = lowWeighting.process (Doubles::load_aligned (low + i * lanes));
-            const auto kh = highWeighting.process (Doubles::load_aligned (high + i * lanes));
+            endSteps (i);
+            alignas (64) double low[laneCount], high[laneCount];
+
+            for (int v = 0; v < lanes; ++v)
+            {
+                const auto y = lines[v][i * strides[v]];
+                low[v] = (double) voice::lowBranch (y, lowStates[v], lowCoeffs[v]);
+                high[v] = (double) voice::highBranch (y, highStates[v], highCoeffs[v]);
+            }
+
+            const auto kl = lowWeighting.process (Doubles::load_aligned (low));
+            const auto kh = highWeighting.process (Doubles::load_aligned (high));
             voice::addEnergies (sumLow, sumHigh, sumCross, kl, kh, f);
+        }
+
+        endSteps (n);
+
+        for (int v = 0; v < count; ++v)
+        {
+            group[v]->lowState = lowStates[v];
+            group[v]->highState = highStates[v];
         }
 
         scatterWeighting (group, count, &ModelVoice::lowWeighting, lowWeighting);
         scatterWeighting (group, count, &ModelVoice::highWeighting, highWeighting);
-        scatterSum (group, count, &BandEnergies::low, sumLow);
-        scatterSum (group, count, &BandEnergies::high, sumHigh);
-        scatterSum (group, count, &BandEnergies::cross, sumCross);
+        storeSums (group, count, &BandEnergies::low, sumLow);
+        storeSums (group, count, &BandEnergies::high, sumHigh);
+        storeSums (group, count, &BandEnergies::cross, sumCross);
     }
 
     using Weighting = KWeightingFilter<Doubles>;
@@ -135,7 +145,16 @@ private:
         return Doubles::load_aligned (values);
     }
 
-    static void scatterSum (ModelVoice* const* group, int count, double BandEnergies::* field, Doubles sum) noexcept
+    static void storeSums (BandEnergies* into, int count, double BandEnergies::* field, Doubles sum) noexcept
+    {
+        alignas (64) double values[laneCount];
+        sum.store_aligned (values);
+
+        for (int v = 0; v < count; ++v)
+            into[v].*field = values[v];
+    }
+
+    static void storeSums (ModelVoice* const* group, int count, double BandEnergies::* field, Doubles sum) noexcept
     {
         alignas (64) double values[laneCount];
         sum.store_aligned (values);

@@ -84,11 +84,20 @@ const SimdKernels& scalarSimdKernels() noexcept
                 for (int c = 0; c < numCircuits; ++c)
                     samples[c][i] = circuits[c]->process (samples[c][i], drives[c][i]);
         },
-        [] (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n, double decimation) noexcept
+        [] (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n, double decimation,
+            const StepEnds& steps) noexcept
         {
             for (int v = 0; v < numVoices; ++v)
-                for (int i = 0; i < n; ++i)
-                    voices[v]->accumulate (outputs[v][i], decimation);
+            {
+                for (int i = 0, k = 0; i <= n; ++i)
+                {
+                    for (; k < steps.count && steps.ends[k] == i; ++k)
+                        voices[v]->takeSums (steps.sums[k * numVoices + v]);
+
+                    if (i < n)
+                        voices[v]->accumulate (outputs[v][i], decimation);
+                }
+            }
         }
     };
 

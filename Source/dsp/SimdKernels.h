@@ -2,6 +2,7 @@
 
 class FuzzCircuit;
 struct ModelVoice;
+struct StepEnds;
 
 // The block kernels of the signal chain, compiled once per instruction set from
 // the same templates: plain scalar code, the baseline SIMD of the target (SSE2 on
@@ -26,7 +27,7 @@ struct SimdKernels
 
     // ModelVoice::accumulateBlock.
     void (*accumulateVoices) (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
-                              double decimation) noexcept;
+                              double decimation, const StepEnds& steps) noexcept;
 
     // The kernels in use.
     static const SimdKernels& active() noexcept;

@@ -10,8 +10,10 @@
 
 // The voices' branches, weighting filters and energy sums in SIMD lanes do exactly
 // the per-sample arithmetic: for every SIMD level, 1 to 20 voices with their own
-// circuit outputs, taken in blocks of uneven length, end with the same sums and
-// filter states, bit for bit, as voices fed one sample at a time.
+// circuit outputs, taken in blocks of uneven length with controller steps ending
+// inside them (twice at the same sample too), hand out the same step sums and end
+// with the same sums and filter states, bit for bit, as voices fed one sample at a
+// time that take their sums at the same samples.
 TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
 {
     constexpr double rate = 24000.0;
@@ -43,6 +45,10 @@ TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
                 voices.push_back (&block[(size_t) v]);
             }
 
+            // Step ends, as sample positions in the whole signal, and the sums handed out there.
+            std::vector<int> stepEndsAt;
+            std::vector<BandEnergies> blockSteps;
+
             for (int start = 0, length = 1; start < numSamples; start += length, length = length % 90 + 7)
             {
                 const auto n = std::min (length, numSamples - start);
@@ -51,19 +57,49 @@ TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
                 for (int v = 0; v < numVoices; ++v)
                     lines.push_back (outputs[(size_t) v].data() + start);
 
-                ModelVoice::accumulateBlock (voices.data(), lines.data(), numVoices, n, 2.0);
+                const std::vector<int> ends = n >= 3 ? std::vector<int> { 0, n / 3, n / 3, n } : std::vector<int> {};
+                std::vector<BandEnergies> sums (ends.size() * (size_t) numVoices);
+                const StepEnds steps { ends.data(), (int) ends.size(), sums.data() };
+                ModelVoice::accumulateBlock (voices.data(), lines.data(), numVoices, n, 2.0, steps);
+
+                for (const auto end : ends)
+                    stepEndsAt.push_back (start + end);
+
+                blockSteps.insert (blockSteps.end(), sums.begin(), sums.end());
             }
 
+            std::vector<BandEnergies> scalarSteps (blockSteps.size());
+
             for (int v = 0; v < numVoices; ++v)
-                for (int i = 0; i < numSamples; ++i)
-                    scalar[(size_t) v].accumulate (outputs[(size_t) v][(size_t) i], 2.0);
+            {
+                size_t k = 0;
+
+                for (int i = 0; i <= numSamples; ++i)
+                {
+                    for (; k < stepEndsAt.size() && stepEndsAt[k] == i; ++k)
+                        scalar[(size_t) v].takeSums (scalarSteps[k * (size_t) numVoices + (size_t) v]);
+
+                    if (i < numSamples)
+                        scalar[(size_t) v].accumulate (outputs[(size_t) v][(size_t) i], 2.0);
+                }
+            }
+
+            ASSERT_GT (blockSteps.size(), 100u);
+
+            for (size_t k = 0; k < blockSteps.size(); ++k)
+            {
+                SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << numVoices << " voices, record " << k);
+                ASSERT_EQ (blockSteps[k].low, scalarSteps[k].low);
+                ASSERT_EQ (blockSteps[k].high, scalarSteps[k].high);
+                ASSERT_EQ (blockSteps[k].cross, scalarSteps[k].cross);
+            }
 
             for (int v = 0; v < numVoices; ++v)
             {
                 SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << numVoices << " voices, voice " << v);
                 const auto& b = block[(size_t) v];
                 const auto& s = scalar[(size_t) v];
-                EXPECT_GT (s.sums.low, 0.0);
+                EXPECT_GT (scalarSteps[scalarSteps.size() - (size_t) (numVoices - v)].low, 0.0);
                 EXPECT_EQ (b.sums.low, s.sums.low);
                 EXPECT_EQ (b.sums.high, s.sums.high);
                 EXPECT_EQ (b.sums.cross, s.sums.cross);
