@@ -61,7 +61,7 @@ namespace
 
     // Shapers with a steeper negative half: f (u) for u >= 0, s * f (u / s) below.
     template <typename V, typename Fn>
-    inline V asymmetric (V u, float negativeScale, Fn&& f) noexcept
+    VELMORANT_ALWAYS_INLINE V asymmetric (V u, float negativeScale, Fn&& f) noexcept
     {
         const auto positive = u >= V (0.0f);
         const auto shaped = f (lanes::select (positive, u, u / V (negativeScale)));
@@ -70,14 +70,14 @@ namespace
 
     // Germanium: tanh (u), the negative half squashed towards -0.6.
     template <typename V>
-    inline V germaniumShape (V u) noexcept
+    VELMORANT_ALWAYS_INLINE V germaniumShape (V u) noexcept
     {
         return asymmetric (u, germaniumNegativeScale, [] (V x) { return lanes::tanh (x); });
     }
 
     // Silicon: s (v) = v / (1 + |v|^2.5)^0.4, the negative half saturating towards -0.85.
     template <typename V>
-    inline V siliconShape (V u) noexcept
+    VELMORANT_ALWAYS_INLINE V siliconShape (V u) noexcept
     {
         return asymmetric (u, siliconNegativeScale, [] (V v)
         {
@@ -87,7 +87,7 @@ namespace
 
     // Tube: (1 - e^(-1.5 u)) / 1.5 for u >= 0, -1.4 tanh (u / -1.4) below.
     template <typename V>
-    inline V tubeShape (V u) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeShape (V u) noexcept
     {
         const auto positive = u >= V (0.0f);
         const auto rising = (1.0f - lanes::exp (-tubeRise * lanes::select (positive, u, V (0.0f)))) / tubeRise;
@@ -98,7 +98,7 @@ namespace
     //==============================================================================
     // Input high-pass, scaled by r, the root of the drive.
     template <typename V>
-    inline V inputStage (V x, V& state, V coeff, V r) noexcept
+    VELMORANT_ALWAYS_INLINE V inputStage (V x, V& state, V coeff, V r) noexcept
     {
         onePole (state, x, coeff);
         return (x - state) * r;
@@ -106,7 +106,7 @@ namespace
 
     // Coupling high-pass between the stages: a in, e out.
     template <typename V>
-    inline V couplingStage (V a, V& state, V coeff) noexcept
+    VELMORANT_ALWAYS_INLINE V couplingStage (V a, V& state, V coeff) noexcept
     {
         onePole (state, a, coeff);
         return a - state;
@@ -114,41 +114,41 @@ namespace
 
     // The soft knee in front of the second stage, scaled by r once more.
     template <typename V>
-    inline V kneeStage (V e, V r, float knee, float offset) noexcept
+    VELMORANT_ALWAYS_INLINE V kneeStage (V e, V r, float knee, float offset) noexcept
     {
         const auto magnitude = lanes::abs (e);
         return r * (magnitude / (knee + magnitude) * e) * kneeGain + offset;
     }
 
     template <typename V>
-    inline V germaniumFirstStage (V h) noexcept
+    VELMORANT_ALWAYS_INLINE V germaniumFirstStage (V h) noexcept
     {
         return germaniumShape (h + germaniumBias) - tanhGermaniumBias;
     }
 
     template <typename V>
-    inline V germaniumSecondStage (V e, V r) noexcept
+    VELMORANT_ALWAYS_INLINE V germaniumSecondStage (V e, V r) noexcept
     {
         const auto w = kneeStage (e, r, germaniumKnee, germaniumSecondOffset);
         return lanes::tanh (germaniumSecondGain * germaniumShape (w)) / tanhGermaniumSecondGain;
     }
 
     template <typename V>
-    inline V siliconFirstStage (V h) noexcept
+    VELMORANT_ALWAYS_INLINE V siliconFirstStage (V h) noexcept
     {
         return siliconShape (h + siliconBias) - siliconBiasOffset;
     }
 
     // The second stage's shaper output z, before the treble lift.
     template <typename V>
-    inline V siliconSecondStage (V e, V r) noexcept
+    VELMORANT_ALWAYS_INLINE V siliconSecondStage (V e, V r) noexcept
     {
         return siliconShape (kneeStage (e, r, siliconKnee, siliconSecondOffset));
     }
 
     // 60 % of the content above 1800 Hz added to z.
     template <typename V>
-    inline V presenceLift (V z, V& state, V coeff) noexcept
+    VELMORANT_ALWAYS_INLINE V presenceLift (V z, V& state, V coeff) noexcept
     {
         onePole (state, z, coeff);
         return (z - state) * siliconPresence + z;
@@ -157,7 +157,7 @@ namespace
     // Tube bias: positive excursions of l shift the bias down, fast on the way in
     // and slowly back. Returns l, the first stage's input.
     template <typename V>
-    inline V tubeBiasStage (V h, V& biasState, V attack, V release) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeBiasStage (V h, V& biasState, V attack, V release) noexcept
     {
         const auto l = tubeBiasFeedback * biasState + (h - tubeBiasOffset);
         const auto p = lanes::max (l, V (0.0f));
@@ -166,14 +166,14 @@ namespace
     }
 
     template <typename V>
-    inline V tubeFirstStage (V l) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeFirstStage (V l) noexcept
     {
         return tubeShape (l) + tubeFirstLevel;
     }
 
     // Tube second stage: the sag envelope of its output lowers its input gain.
     template <typename V>
-    inline V tubeSecondStage (V e, V r, V& sagState, V attack, V release) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V attack, V release) noexcept
     {
         const auto q = sagState;
         const auto v = ((r * e) * tubeSecondGain) * (1.0f / (tubeSagDepth * q + 1.0f)) - tubeSecondOffset;
@@ -185,7 +185,7 @@ namespace
 
     // DC blocker (15 Hz) and output low-pass, common to all types.
     template <typename V>
-    inline V outputStage (V y, V& dcState, V dcCoeff, V& outputState, V outputCoeff) noexcept
+    VELMORANT_ALWAYS_INLINE V outputStage (V y, V& dcState, V dcCoeff, V& outputState, V outputCoeff) noexcept
     {
         onePole (dcState, y, dcCoeff);
         return onePole (outputState, y - dcState, outputCoeff);

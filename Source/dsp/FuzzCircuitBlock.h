@@ -94,11 +94,12 @@ private:
             circuits[k]->*field = values[k];
     }
 
-    // Applies fn to every value of the stretch, a batch at a time.
+    // Applies fn to the values from..to - 1 of the stretch (from a whole batch on), a
+    // batch at a time; the last batch may run into the padding.
     template <typename Fn>
-    static void acrossValues (Scratch& scratch, int count, Fn&& fn) noexcept
+    static void acrossValues (Scratch& scratch, int from, int to, Fn&& fn) noexcept
     {
-        for (int k = 0; k < count; k += lanes)
+        for (int k = from; k < to; k += lanes)
             fn (Batch::load_aligned (scratch.values + k), Batch::load_aligned (scratch.roots + k))
                 .store_aligned (scratch.values + k);
     }
@@ -145,11 +146,11 @@ private:
                 block[c] = samples[c] + start;
 
             if (type == 0)
-                twoStages<numCircuits, false> (circuits, block, scratch, n, padded,
+                twoStages<numCircuits, false> (circuits, block, scratch, n,
                                                [] (Batch h) { return circuit::germaniumFirstStage (h); },
                                                [] (Batch e, Batch r) { return circuit::germaniumSecondStage (e, r); });
             else if (type == 1)
-                twoStages<numCircuits, true> (circuits, block, scratch, n, padded,
+                twoStages<numCircuits, true> (circuits, block, scratch, n,
                                               [] (Batch h) { return circuit::siliconFirstStage (h); },
                                               [] (Batch e, Batch r) { return circuit::siliconSecondStage (e, r); });
             else
@@ -157,77 +158,105 @@ private:
         }
     }
 
-    template <int numCircuits>
-    static void inputFilters (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n) noexcept
+    // Germanium and Silicon: input filter, first stage, coupling filter, second stage,
+    // output filters (with Silicon's treble lift). The filters' recursions are
+    // short but serial, so they run as a pipeline over pieces of pieceSamples
+    // samples: while the input filters take one piece, the coupling filters take
+    // the piece before it and the output filters the one before that, in the same
+    // loop, so that the three chains overlap in the processor. Each piece's shaping
+    // stages run across its values in between.
+    static constexpr int pieceSamples = 2 * lanes;
+
+    template <int numCircuits, bool presence, typename FirstStage, typename SecondStage>
+    static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n,
+                           FirstStage first, SecondStage second) noexcept
     {
-        Fields<numCircuits> state (circuits, &FuzzCircuit::inputState);
-        const Fields<numCircuits> coeff (circuits, &FuzzCircuit::inputCoeff);
-
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < numCircuits; ++c)
-                scratch.values[i * numCircuits + c] = circuit::inputStage (block[c][i], state[c], coeff.values[c],
-                                                                           scratch.roots[i * numCircuits + c]);
-
-        state.store();
-    }
-
-    template <int numCircuits>
-    static void couplingFilters (FuzzCircuit* const* circuits, Scratch& scratch, int n) noexcept
-    {
-        Fields<numCircuits> state (circuits, &FuzzCircuit::couplingState);
-        const Fields<numCircuits> coeff (circuits, &FuzzCircuit::couplingCoeff);
-
-        for (int i = 0; i < n; ++i)
-        {
-            for (int c = 0; c < numCircuits; ++c)
-            {
-                auto& value = scratch.values[i * numCircuits + c];
-                value = circuit::couplingStage (value, state[c], coeff.values[c]);
-            }
-        }
-
-        state.store();
-    }
-
-    template <int numCircuits, bool presence>
-    static void outputFilters (FuzzCircuit* const* circuits, float* const* block, const Scratch& scratch, int n) noexcept
-    {
+        Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
+        const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+        Fields<numCircuits> couplingState (circuits, &FuzzCircuit::couplingState);
+        const Fields<numCircuits> couplingCoeff (circuits, &FuzzCircuit::couplingCoeff);
         Fields<numCircuits> presenceState (circuits, &FuzzCircuit::presenceState);
         const Fields<numCircuits> presenceCoeff (circuits, &FuzzCircuit::presenceCoeff);
         Fields<numCircuits> dcState (circuits, &FuzzCircuit::dcState);
         const Fields<numCircuits> dcCoeff (circuits, &FuzzCircuit::dcCoeff);
         Fields<numCircuits> outputState (circuits, &FuzzCircuit::outputState);
         const Fields<numCircuits> outputCoeff (circuits, &FuzzCircuit::outputCoeff);
+        auto* const values = scratch.values;
+        const auto* const roots = scratch.roots;
 
-        for (int i = 0; i < n; ++i)
+        const auto inputAt = [&] (int i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+                values[i * numCircuits + c] = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c],
+                                                                   roots[i * numCircuits + c]);
+        };
+
+        const auto couplingAt = [&] (int i)
         {
             for (int c = 0; c < numCircuits; ++c)
             {
-                auto y = scratch.values[i * numCircuits + c];
+                auto& value = values[i * numCircuits + c];
+                value = circuit::couplingStage (value, couplingState[c], couplingCoeff.values[c]);
+            }
+        };
+
+        const auto outputAt = [&] (int i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                auto y = values[i * numCircuits + c];
 
                 if constexpr (presence)
                     y = circuit::presenceLift (y, presenceState[c], presenceCoeff.values[c]);
 
                 block[c][i] = circuit::outputStage (y, dcState[c], dcCoeff.values[c], outputState[c], outputCoeff.values[c]);
             }
+        };
+
+        // Runs a filter step over the samples of the piece starting at `start`, if any.
+        const auto overPiece = [n] (int start, auto&& step)
+        {
+            for (int i = start < 0 ? n : start, end = start + pieceSamples < n ? start + pieceSamples : n; i < end; ++i)
+                step (i);
+        };
+
+        const auto shapePiece = [&] (int start, auto&& stage)
+        {
+            if (start >= 0 && start < n)
+                acrossValues (scratch, start * numCircuits, (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits,
+                              stage);
+        };
+
+        for (int newest = 0; newest < n + 2 * pieceSamples; newest += pieceSamples)
+        {
+            const auto middle = newest - pieceSamples;
+            const auto oldest = middle - pieceSamples;
+
+            if (oldest >= 0 && newest + pieceSamples <= n)
+            {
+                for (int t = 0; t < pieceSamples; ++t)
+                {
+                    inputAt (newest + t);
+                    couplingAt (middle + t);
+                    outputAt (oldest + t);
+                }
+            }
+            else
+            {
+                overPiece (newest, inputAt);
+                overPiece (middle, couplingAt);
+                overPiece (oldest, outputAt);
+            }
+
+            shapePiece (newest, [first] (Batch h, Batch) { return first (h); });
+            shapePiece (middle, second);
         }
 
+        inputState.store();
+        couplingState.store();
         presenceState.store();
         dcState.store();
         outputState.store();
-    }
-
-    // Germanium and Silicon: input filter, first stage across the values, coupling
-    // filter, second stage across the values, output filters (with Silicon's treble lift).
-    template <int numCircuits, bool presence, typename FirstStage, typename SecondStage>
-    static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded,
-                           FirstStage first, SecondStage second) noexcept
-    {
-        inputFilters<numCircuits> (circuits, block, scratch, n);
-        acrossValues (scratch, padded, [first] (Batch h, Batch) { return first (h); });
-        couplingFilters<numCircuits> (circuits, scratch, n);
-        acrossValues (scratch, padded, second);
-        outputFilters<numCircuits, presence> (circuits, block, scratch, n);
     }
 
     template <int numCircuits>
@@ -254,7 +283,7 @@ private:
             biasState.store();
         }
 
-        acrossValues (scratch, padded, [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
+        acrossValues (scratch, 0, padded, [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
 
         // From here on, sample by sample with the circuits in the lanes of one or two batches.
         static_assert (numCircuits <= 2 * lanes, "at most two batches of Tube circuits");

@@ -4,6 +4,16 @@
 
 #include <cmath>
 
+// The stage functions of the signal chain are small and called inside the block
+// kernels' inner loops, where a call costs more than the stage: they are always inlined.
+#if defined(__GNUC__) || defined(__clang__)
+ #define VELMORANT_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+ #define VELMORANT_ALWAYS_INLINE __forceinline
+#else
+ #define VELMORANT_ALWAYS_INLINE inline
+#endif
+
 // The arithmetic the signal-processing templates are written in, for one float or
 // for a SIMD batch of them (xsimd::batch). Code written with
 // these functions runs unchanged on a plain float, where it is the reference
