@@ -40,8 +40,8 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/ModelVoiceBlock.h
     Source/dsp/NoiseGate.cpp
     Source/dsp/NoiseGate.h
-    Source/dsp/Oversampler4x.cpp
-    Source/dsp/Oversampler4x.h
+    Source/dsp/Oversampler.cpp
+    Source/dsp/Oversampler.h
     Source/dsp/SimdKernels.cpp
     Source/dsp/SimdKernels.h
     Source/dsp/SwitchValue.h

@@ -55,7 +55,7 @@ velmorant_add_dsp_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/LanesTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ModelVoiceTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/Oversampler4xTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/OversamplerTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
 # Loudness measurements in tests use an independent meter.

@@ -82,11 +82,12 @@ namespace
         }
     }
 
-    // 4x in two half-band polyphase IIR stages, maximum quality, fractional latency.
-    std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels)
+    // One 2x half-band polyphase IIR stage per doubling, maximum quality, fractional latency.
+    std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels, int factor)
     {
         return std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            (size_t) numChannels, (size_t) Oversampler::stagesForFactor (factor),
+            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     }
 
     // The oversampler's delay in whole samples: the latency the host is told and the dry
@@ -131,7 +132,7 @@ FuzzBoxProcessor::FuzzBoxProcessor()
     outputEq.attach (apvts, ParamIds::outPrefix);
 
     // Hosts may ask for the latency before the first prepareToPlay.
-    setLatencySamples (wholeSampleLatency (*makeOversampler (1)));
+    setLatencySamples (wholeSampleLatency (*makeOversampler (1, oversamplingFactor)));
 }
 
 FuzzBoxProcessor::~FuzzBoxProcessor() = default;
@@ -148,9 +149,9 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     numChannelsToProcess = getTotalNumOutputChannels() >= 2 ? 2 : 1;
     chunkSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
 
-    oversampler = makeOversampler (numChannelsToProcess);
+    oversampler = makeOversampler (numChannelsToProcess, oversamplingFactor);
     oversampler->initProcessing ((size_t) chunkSize);
-    fastOversampler.prepare (numChannelsToProcess, chunkSize);
+    fastOversampler.prepare (oversamplingFactor, numChannelsToProcess, chunkSize);
 
     reportedLatency = wholeSampleLatency (*oversampler);
     setLatencySamples (reportedLatency);
@@ -160,7 +161,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     dryDelay.setDelay ((float) reportedLatency);
     dryDelay.reset();
 
-    oversampledRate = 4.0 * sampleRate;
+    oversampledRate = oversamplingFactor * sampleRate;
 
     toneControl.prepare (sampleRate);
 
@@ -193,7 +194,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         values->assign ((size_t) chunkSize, 0.0f);
 
     gateGains.assign ((size_t) chunkSize, 1.0f);
-    driveGains.assign ((size_t) chunkSize * 4, 0.0f);
+    driveGains.assign ((size_t) chunkSize * (size_t) oversamplingFactor, 0.0f);
     equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
 
     noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
@@ -305,7 +306,7 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
 {
     const auto numChannels = audio.numChannels;
     const auto numSamples = audio.numSamples;
-    const auto numOversampled = 4 * numSamples;
+    const auto numOversampled = oversamplingFactor * numSamples;
 
     // The drive law only where the smoothed drive moved.
     driveSmoothed.setTargetValue (fuzzValue->load());

@@ -6,7 +6,7 @@
 #include "dsp/AutoGain.h"
 #include "dsp/FuzzCircuit.h"
 #include "dsp/NoiseGate.h"
-#include "dsp/Oversampler4x.h"
+#include "dsp/Oversampler.h"
 #include "dsp/ThreeBandEq.h"
 #include "dsp/ToneControl.h"
 #include "dsp/FiniteParameterValue.h"
@@ -88,8 +88,8 @@ private:
     // The input equaliser, crossfaded by its on/off amount, and the mono mixes the
     // auto gain measures.
     void applyInputEq (const ChunkAudio& audio) noexcept;
-    // The fuzz circuits at four times the sample rate, the drive gliding per
-    // oversampled sample.
+    // The fuzz circuits at oversamplingFactor times the sample rate, the drive gliding
+    // per oversampled sample.
     void applyFuzz (const ChunkAudio& audio) noexcept;
     // The tone control on the fuzzed signal, then the auto gain's analysis of dry
     // and wet: autoGains and mixCorrections.
@@ -118,8 +118,13 @@ private:
     FiniteParameterValue modeValue;
 
     // Block driver.
+    // The fuzz circuits run at this many times the host rate: the oversamplers' stages,
+    // the oversampled rate, the per-oversampled-sample scratch and the reported latency
+    // all follow it.
+    static constexpr int realTimeOversampling = 4;
+    int oversamplingFactor = realTimeOversampling;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    Oversampler4x fastOversampler;          // the same filters, both channels side by side
+    Oversampler fastOversampler;            // the same filters, both channels side by side
     int chunkSize = 0;
     int numChannelsToProcess = 0;
     int reportedLatency = 0;
@@ -131,7 +136,7 @@ private:
     ThreeBandEq::Settings inputEqParamCache {};
     bool referenceArithmetic = false;
 
-    // Per-sample values of one chunk, chunkSize long (driveGains: 4 x chunkSize).
+    // Per-sample values of one chunk, chunkSize long (driveGains: oversamplingFactor x chunkSize).
     std::vector<float> cleanInputMono;
     std::vector<float> eqInputMono;
     std::vector<float> inputEqAmounts;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -586,4 +587,285 @@ TEST (ThreeBandEq, BlockProcessingMatchesFrameByFrame)
         EXPECT_GT (settledChunks, 100);
         EXPECT_GT (glidingChunks, 100);
     }
+}
+
+namespace
+{
+// The equaliser written out step by step from how it is meant to compute, apart
+// from the class: glides of two one-pole stages in double; static sections in
+// single-precision transposed direct form II, designed in float; while a band
+// glides, double-precision direct form I with coefficients designed in double
+// every frame; when it settles, the static state derived from the history.
+struct SteppedEq
+{
+    // Parameters in the order low gain, low frequency, mid gain, mid frequency,
+    // high gain, high frequency, level, mid Q, on/off.
+    using Values = std::array<float, 9>;
+
+    struct Glide
+    {
+        float raw = 0.0f;
+        bool moving = false, logDomain = false;
+        double target = 0.0, stage1 = 0.0, stage2 = 0.0;
+
+        double domain (float v) const { return logDomain ? std::log ((double) v) : (double) v; }
+        void snap (float v) { raw = v; target = stage1 = stage2 = domain (v); }
+
+        void retarget (float v)
+        {
+            if (v != raw)
+            {
+                raw = v;
+                target = domain (v);
+                moving = true;
+            }
+        }
+
+        // One frame; true while still moving.
+        bool step (double c)
+        {
+            stage1 += (target - stage1) * c;
+            stage2 += (stage1 - stage2) * c;
+
+            if (std::abs (target - stage1) < 1.0e-5 && std::abs (target - stage2) < 1.0e-5)
+            {
+                stage1 = stage2 = target;
+                moving = false;
+            }
+
+            return moving;
+        }
+
+        double glided (bool stillMoving) const
+        {
+            return ! stillMoving ? (double) raw : (logDomain ? std::exp (stage2) : stage2);
+        }
+    };
+
+    struct Section
+    {
+        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
+        double g[5] {}, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        bool gliding = false;
+    };
+
+    // The cookbook section of a band in the precision T, with that precision's constants.
+    template <typename T>
+    static std::array<T, 5> design (int band, T gainDb, T f, T q, T fs, T highLimit, T twoPi, T shelfQ)
+    {
+        const T one = 1, two = 2;
+        const T A = std::sqrt (std::max (T (1.0e-15), gainDb > T (-100) ? std::pow (T (10), gainDb * T (0.05)) : T (0)));
+        const T w0 = twoPi * std::max (two, band == 2 ? std::min (f, highLimit) : f) / fs;
+        const T c = std::cos (w0), s = std::sin (w0), beta = std::sqrt (A) * s / shelfQ, alpha = s / (two * q);
+        const T sign = band == 0 ? one : -one; // the high shelf mirrors the low one
+        std::array<T, 6> k; // b0, b1, b2, a0, a1, a2
+
+        if (band == 1)
+            k = { one + alpha * A, -two * c, one - alpha * A, one + alpha / A, -two * c, one - alpha / A };
+        else
+            k = { A * ((A + one) - sign * (A - one) * c + beta), sign * two * A * ((A - one) - sign * (A + one) * c),
+                  A * ((A + one) - sign * (A - one) * c - beta), (A + one) + sign * (A - one) * c + beta,
+                  -sign * two * ((A - one) + sign * (A + one) * c), (A + one) + sign * (A - one) * c - beta };
+
+        return { k[0] / k[3], k[1] / k[3], k[2] / k[3], k[4] / k[3], k[5] / k[3] };
+    }
+
+    void prepare (double rate, const Values& p)
+    {
+        fs = rate;
+        coefficient = 1.0 - std::exp (-1.0 / (0.006 * fs));
+        freqs[0].logDomain = freqs[1].logDomain = freqs[2].logDomain = q.logDomain = true;
+
+        for (int band = 0; band < 3; ++band)
+        {
+            gains[band].snap (p[(size_t) (2 * band)]);
+            freqs[band].snap (p[(size_t) (2 * band + 1)]);
+        }
+
+        level.snap (p[6]);
+        q.snap (p[7]);
+        on.snap (p[8] > 0.5f ? 100.0f : 0.0f);
+        onAmount = on.raw / 100.0f;
+        levelGain = juce::Decibels::decibelsToGain (level.raw);
+
+        for (int band = 0; band < 3; ++band)
+            for (auto& section : sections[band])
+                setStatic (band, section);
+    }
+
+    void update (const Values& p)
+    {
+        for (int band = 0; band < 3; ++band)
+        {
+            gains[band].retarget (p[(size_t) (2 * band)]);
+            freqs[band].retarget (p[(size_t) (2 * band + 1)]);
+        }
+
+        q.retarget (p[7]);
+        on.retarget (p[8] > 0.5f ? 100.0f : 0.0f);
+        level.retarget (p[6]);
+    }
+
+    void setStatic (int band, Section& section) const
+    {
+        const auto c = design<float> (band, gains[band].raw, freqs[band].raw, band == 1 ? q.raw : 0.0f, (float) fs,
+                                      0.45f * (float) fs, 6.2831855f, 0.707f);
+        section.b0 = c[0], section.b1 = c[1], section.b2 = c[2], section.a1 = c[3], section.a2 = c[4];
+    }
+
+    void glideBand (int band)
+    {
+        const bool gainMoving = gains[band].moving && gains[band].step (coefficient);
+        const bool freqMoving = freqs[band].moving && freqs[band].step (coefficient);
+        const bool qMoving = band == 1 && q.moving && q.step (coefficient);
+
+        for (auto& s : sections[band])
+        {
+            if (gainMoving || freqMoving || qMoving)
+            {
+                const auto c = design<double> (band, gains[band].glided (gainMoving), freqs[band].glided (freqMoving),
+                                               band == 1 ? q.glided (qMoving) : 0.0, fs,
+                                               (double) (0.45f * (float) fs), 6.283185307179586, (double) 0.707f);
+                std::copy (c.begin(), c.end(), s.g);
+                s.gliding = true;
+            }
+            else
+            {
+                setStatic (band, s);
+                const double b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+                s.s1 = (float) (b1 * s.x1 + b2 * s.x2 - a1 * s.y1 - a2 * s.y2);
+                s.s2 = (float) (b2 * s.x1 - a2 * s.y1);
+                s.gliding = false;
+            }
+        }
+    }
+
+    float nextLevel()
+    {
+        for (int band = 0; band < 3; ++band)
+            if (gains[band].moving || freqs[band].moving || (band == 1 && q.moving))
+                glideBand (band);
+
+        if (on.moving)
+            onAmount = (float) (on.glided (on.step (coefficient)) / 100.0);
+
+        if (level.moving)
+            levelGain = juce::Decibels::decibelsToGain ((float) level.glided (level.step (coefficient)));
+
+        return levelGain;
+    }
+
+    float process (int channel, float x)
+    {
+        for (auto& band : sections)
+        {
+            auto& s = band[channel];
+            double y;
+
+            if (s.gliding)
+            {
+                y = s.g[0] * x + s.g[1] * s.x1 + s.g[2] * s.x2 - s.g[3] * s.y1 - s.g[4] * s.y2;
+            }
+            else
+            {
+                const float out = s.b0 * x + s.s1;
+                s.s1 = s.b1 * x - s.a1 * out + s.s2;
+                s.s2 = s.b2 * x - s.a2 * out;
+                y = out;
+            }
+
+            s.x2 = s.x1, s.x1 = x, s.y2 = s.y1, s.y1 = y;
+            x = (float) y;
+        }
+
+        return x;
+    }
+
+    double fs = 44100.0, coefficient = 1.0;
+    Glide gains[3], freqs[3], q, level, on;
+    Section sections[3][2];
+    float onAmount = 1.0f, levelGain = 1.0f;
+};
+} // namespace
+
+// The output equaliser as the chain drives it (stereo, 96-frame chunks, the block
+// path), switched off and on again (once fully, once in mid-fade) and then its
+// +12 dB low shelf moved from 500 Hz to 40 Hz, gives every sample and every on/off
+// amount exactly as the step-by-step equaliser does. Exactly, because a static low
+// section in single precision magnifies any rounding difference: at 40 Hz and
+// +12 dB, one unit in the last place on the input moves its output by about
+// -70 dB of its peak for as long as it plays.
+TEST (ThreeBandEq, FollowsTheSteppedArithmeticThroughSwitchingAndGlides)
+{
+    constexpr double fs = 48000.0;
+    constexpr int chunk = 96;
+    const int length = (int) (2.0 * fs) / chunk * chunk;
+    const auto left = sines (length, fs, { { 82.0, 0.4 }, { 196.0, 0.3 }, { 1250.0, 0.1 }, { 5100.0, 0.05 } });
+    const auto right = sines (length, fs, { { 110.0, 0.4 }, { 247.0, 0.25 }, { 2900.0, 0.1 } });
+
+    EqRig rig ("out");
+    const auto values = [&]
+    {
+        SteppedEq::Values p {};
+        const char* suffixes[] { "LowGain", "LowFreq", "MidGain", "MidFreq", "HighGain", "HighFreq", "Level", "MidQ", "EqOn" };
+
+        for (size_t k = 0; k < p.size(); ++k)
+            p[k] = rig.processor.apvts.getRawParameterValue (rig.prefix + suffixes[k])->load();
+
+        return p;
+    };
+
+    rig.set ("LowGain", 12.0);
+    rig.set ("LowFreq", 500.0);
+    rig.eq.prepare (fs);
+    SteppedEq reference;
+    reference.prepare (fs, values());
+
+    struct Change
+    {
+        double seconds;
+        const char* suffix;
+        float value;
+    };
+
+    const Change changes[] { { 0.2, "EqOn", 0.0f }, { 0.4, "EqOn", 1.0f }, { 0.6, "EqOn", 0.0f },
+                             { 0.62, "EqOn", 1.0f }, { 0.9, "LowFreq", 40.0f } };
+    size_t nextChange = 0;
+
+    std::vector<float> outLeft (chunk), outRight (chunk), amounts (chunk);
+    bool reachedDry = false, lowBandGlided = false;
+
+    for (int start = 0; start < length; start += chunk)
+    {
+        while (nextChange < std::size (changes) && changes[nextChange].seconds * fs <= start)
+        {
+            rig.set (changes[nextChange].suffix, changes[nextChange].value);
+            ++nextChange;
+        }
+
+        rig.eq.update();
+        reference.update (values());
+
+        const float* in[2] { left.data() + start, right.data() + start };
+        float* out[2] { outLeft.data(), outRight.data() };
+        rig.eq.processBlock (in, out, 2, chunk, amounts.data());
+        lowBandGlided = lowBandGlided || rig.eq.isBandGliding (0);
+
+        for (int i = 0; i < chunk; ++i)
+        {
+            const float level = reference.nextLevel();
+            ASSERT_EQ (amounts[(size_t) i], reference.onAmount) << "sample " << start + i;
+            reachedDry = reachedDry || reference.onAmount == 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (out[ch][i], reference.process (ch, in[ch][i]) * level)
+                    << "channel " << ch << ", sample " << start + i;
+        }
+    }
+
+    EXPECT_EQ (nextChange, std::size (changes));
+    EXPECT_TRUE (reachedDry);
+    EXPECT_TRUE (lowBandGlided);
+    EXPECT_FALSE (rig.eq.isGliding());
+    EXPECT_FALSE (rig.eq.isBandGliding (0));
 }

@@ -1,25 +1,31 @@
-#include "dsp/Oversampler4x.h"
+#include "dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
 
-// The fast oversampler must give exactly JUCE's samples: the oversampled signal
-// (which the fuzz circuits see) and the downsampled result, for stereo and mono,
-// over blocks of changing length, including a silent stretch where the filter
-// states decay to the snap-to-zero threshold.
-TEST (Oversampler4x, GivesExactlyJucesSamples)
+// The fast oversampler must give exactly JUCE's samples and latency at every factor:
+// the oversampled signal (which the fuzz circuits see) and the downsampled result,
+// for stereo and mono, over blocks of changing length, including a silent stretch
+// where the filter states decay to the snap-to-zero threshold.
+TEST (Oversampler, GivesExactlyJucesSamplesAndLatencyAtEveryFactor)
 {
     constexpr int maxBlock = 300;
 
+    // Factors 2, 4, 8 and 16: JUCE's oversampler with 1 to 4 stages.
+    for (int numStages = 1; numStages <= 4; ++numStages)
     for (const int numChannels : { 2, 1 })
     {
-        juce::dsp::Oversampling<float> reference ((size_t) numChannels, 2,
+        const auto factor = 1 << numStages;
+        SCOPED_TRACE (testing::Message() << factor << "x, " << numChannels << " channels");
+        juce::dsp::Oversampling<float> reference ((size_t) numChannels, (size_t) numStages,
                                                   juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
         reference.initProcessing ((size_t) maxBlock);
-        Oversampler4x fast;
-        fast.prepare (numChannels, maxBlock);
+        Oversampler fast;
+        fast.prepare (factor, numChannels, maxBlock);
+        ASSERT_EQ (fast.getFactor(), (int) reference.getOversamplingFactor());
+        EXPECT_EQ (fast.getLatencyInSamples(), reference.getLatencyInSamples());
 
         juce::Random random (3);
         auto mismatches = 0;
@@ -51,7 +57,7 @@ TEST (Oversampler4x, GivesExactlyJucesSamples)
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
-                for (int j = 0; j < 4 * length; ++j)
+                for (int j = 0; j < factor * length; ++j)
                 {
                     // Shape the oversampled signal a little, as the circuits would, on both sides.
                     auto& r = up.getChannelPointer ((size_t) ch)[j];
@@ -70,7 +76,6 @@ TEST (Oversampler4x, GivesExactlyJucesSamples)
                     mismatches += referenceBlock[(size_t) ch][(size_t) i] != fastBlock[(size_t) ch][(size_t) i] ? 1 : 0;
         }
 
-        SCOPED_TRACE (testing::Message() << numChannels << " channels");
         EXPECT_GT (compared, 20000);
         EXPECT_EQ (mismatches, 0);
     }

@@ -1,0 +1,257 @@
+#include "Oversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+
+namespace
+{
+    // All-pass states this close to zero become zero after each call, exactly as in
+    // JUCE's own stages (through the same function, which is a no-op on some CPUs).
+    using lanes::Stereo;
+
+    void snapToZero (std::vector<Stereo>& states) noexcept
+    {
+        for (auto& state : states)
+        {
+            alignas (64) float values[Stereo::size];
+            state.store_aligned (values);
+
+            for (auto& value : values)
+                juce::dsp::util::snapToZero (value);
+
+            state = Stereo::load_aligned (values);
+        }
+    }
+
+    // Two channels' samples i into lanes 0 and 1.
+    inline Stereo gather (const float* const* channels, int numChannels, int i) noexcept
+    {
+        return lanes::stereo (channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f);
+    }
+
+    inline void scatter (Stereo value, float* const* channels, int numChannels, int i) noexcept
+    {
+        float right;
+        lanes::unstereo (value, channels[0][i], right);
+
+        if (numChannels > 1)
+            channels[1][i] = right;
+    }
+
+    // A cascade of first-order all-passes over one value, states updated.
+    inline Stereo allPasses (const Stereo* coefficients, Stereo* states, int count, Stereo input) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const auto alpha = coefficients[n];
+            const auto output = alpha * input + states[n];
+            states[n] = input - alpha * output;
+            input = output;
+        }
+
+        return input;
+    }
+
+    // The polyphase structure as one transfer function, the two all-pass paths summed
+    // over a common denominator, with JUCE's own polynomial arithmetic.
+    juce::dsp::IIR::Coefficients<float> transferFunction (
+        const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+    {
+        using Polynomial = juce::dsp::Polynomial<float>;
+        constexpr auto one = 1.0f;
+
+        const auto pathProduct = [] (const auto& path, Polynomial& numerator, Polynomial& denominator)
+        {
+            for (const auto* section : path)
+            {
+                const auto* c = section->getRawCoefficients();
+
+                if (section->getFilterOrder() == 1)
+                {
+                    numerator = numerator.getProductWith (Polynomial ({ c[0], c[1] }));
+                    denominator = denominator.getProductWith (Polynomial ({ one, c[2] }));
+                }
+                else
+                {
+                    numerator = numerator.getProductWith (Polynomial ({ c[0], c[1], c[2] }));
+                    denominator = denominator.getProductWith (Polynomial ({ one, c[3], c[4] }));
+                }
+            }
+        };
+
+        Polynomial numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
+        pathProduct (structure.directPath, numerator1, denominator1);
+        pathProduct (structure.delayedPath, numerator2, denominator2);
+
+        auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
+        auto denominator = denominator1.getProductWith (denominator2);
+
+        juce::dsp::IIR::Coefficients<float> coefficients;
+        coefficients.coefficients.clear();
+        const auto inversion = one / denominator[0];
+
+        for (int i = 0; i <= numerator.getOrder(); ++i)
+            coefficients.coefficients.add (numerator[i] * inversion);
+
+        for (int i = 1; i <= denominator.getOrder(); ++i)
+            coefficients.coefficients.add (denominator[i] * inversion);
+
+        return coefficients;
+    }
+
+    // A filter's group delay near 0 Hz in samples, from its phase at 1e-4 of the rate.
+    float lowFrequencyDelay (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+    {
+        constexpr double frequency = 0.0001;
+        return static_cast<float> (-transferFunction (structure).getPhaseForFrequency (frequency, 1.0)
+                                   / (frequency * juce::MathConstants<double>::twoPi));
+    }
+}
+
+void Oversampler::designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown)
+{
+    // Returns the filter's delay in samples of the stage's upsampled rate.
+    const auto take = [] (float width, float stopband, std::vector<Stereo>& coefficients)
+    {
+        auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (width, stopband);
+        coefficients.clear();
+
+        for (int i = 0; i < structure.directPath.size(); ++i)
+            coefficients.push_back (Stereo (structure.directPath.getObjectPointer (i)->coefficients[0]));
+
+        for (int i = 1; i < structure.delayedPath.size(); ++i)
+            coefficients.push_back (Stereo (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
+
+        return lowFrequencyDelay (structure);
+    };
+
+    stage.latency = take (widthUp, stopbandUp, stage.upCoefficients);
+    stage.latency += take (widthDown, stopbandDown, stage.downCoefficients);
+    stage.upStates.assign (stage.upCoefficients.size(), Stereo (0.0f));
+    stage.downStates.assign (stage.downCoefficients.size(), Stereo (0.0f));
+    stage.downDelay = Stereo (0.0f);
+}
+
+int Oversampler::stagesForFactor (int factor) noexcept
+{
+    auto numStages = 1;
+
+    while (numStages < maxStages && (1 << numStages) < factor)
+        ++numStages;
+
+    return numStages;
+}
+
+void Oversampler::prepare (int factor, int numChannels, int maxBlock)
+{
+    channels = std::clamp (numChannels, 1, 2);
+    stages.resize ((size_t) stagesForFactor (factor));
+    latency = 0.0f;
+    auto rate = 1;
+
+    for (size_t n = 0; n < stages.size(); ++n)
+    {
+        // Maximum quality: transition widths 0.05 / 0.06 for the first stage and 0.1 / 0.12
+        // for the later ones, stop bands from -90 / -75 dB, 10 dB less with each stage
+        // (up / down).
+        const auto first = n == 0;
+        auto& stage = stages[n];
+        designStage (stage, 0.10f * (first ? 0.5f : 1.0f), -90.0f + 10.0f * (float) n,
+                     0.12f * (first ? 0.5f : 1.0f), -75.0f + 10.0f * (float) n);
+
+        rate *= 2;
+        latency += stage.latency / (float) rate;
+
+        for (auto& output : stage.output)
+            output.assign ((size_t) std::max (1, maxBlock) * (size_t) rate, 0.0f);
+    }
+}
+
+void Oversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+    {
+        std::fill (stage.upStates.begin(), stage.upStates.end(), Stereo (0.0f));
+        std::fill (stage.downStates.begin(), stage.downStates.end(), Stereo (0.0f));
+        stage.downDelay = Stereo (0.0f);
+    }
+}
+
+void Oversampler::upsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
+                            int numSamples) noexcept
+{
+    const auto numAllPasses = (int) stage.upCoefficients.size();
+    const auto directStages = numAllPasses - numAllPasses / 2;
+    const auto* coefficients = stage.upCoefficients.data();
+    auto* states = stage.upStates.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = gather (input, numChannels, i);
+        scatter (allPasses (coefficients, states, directStages, x), output, numChannels, 2 * i);
+        scatter (allPasses (coefficients + directStages, states + directStages, numAllPasses - directStages, x),
+                 output, numChannels, 2 * i + 1);
+    }
+
+    snapToZero (stage.upStates);
+}
+
+void Oversampler::downsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
+                              int numSamples) noexcept
+{
+    const auto numAllPasses = (int) stage.downCoefficients.size();
+    const auto directStages = numAllPasses - numAllPasses / 2;
+    const auto* coefficients = stage.downCoefficients.data();
+    auto* states = stage.downStates.data();
+    auto delay = stage.downDelay;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto direct = allPasses (coefficients, states, directStages, gather (input, numChannels, 2 * i));
+        const auto delayed = allPasses (coefficients + directStages, states + directStages, numAllPasses - directStages,
+                                        gather (input, numChannels, 2 * i + 1));
+        scatter ((delay + direct) * 0.5f, output, numChannels, i);
+        delay = delayed;
+    }
+
+    stage.downDelay = delay;
+    snapToZero (stage.downStates);
+}
+
+void Oversampler::processUp (const float* const* input, int numChannels, int numSamples) noexcept
+{
+    numChannels = std::min (numChannels, channels);
+    float* previous[2] {};
+
+    for (size_t n = 0; n < stages.size(); ++n)
+    {
+        float* output[2] { stages[n].output[0].data(), stages[n].output[1].data() };
+        upsample (stages[n], n == 0 ? input : previous, output, numChannels, numSamples);
+        previous[0] = output[0];
+        previous[1] = output[1];
+        numSamples *= 2;
+    }
+}
+
+float* Oversampler::getOversampledChannel (int channel) noexcept
+{
+    return stages.back().output[channel].data();
+}
+
+void Oversampler::processDown (float* const* output, int numChannels, int numSamples) noexcept
+{
+    numChannels = std::min (numChannels, channels);
+    numSamples *= getFactor() / 2;    // at the rate between the last stage and the one below it
+
+    for (auto n = stages.size() - 1; n > 0; --n)
+    {
+        const float* input[2] { stages[n].output[0].data(), stages[n].output[1].data() };
+        float* lower[2] { stages[n - 1].output[0].data(), stages[n - 1].output[1].data() };
+        downsample (stages[n], input, lower, numChannels, numSamples);
+        numSamples /= 2;
+    }
+
+    const float* input[2] { stages[0].output[0].data(), stages[0].output[1].data() };
+    downsample (stages[0], input, output, numChannels, numSamples);
+}

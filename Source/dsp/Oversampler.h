@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Lanes.h"
+
+#include <vector>
+
+// The fuzz's oversampling by 2, 4, 8 or 16: one 2x stage of half-band polyphase IIR
+// filters (cascaded first-order all-passes) per doubling, designed exactly as
+// juce::dsp::Oversampling<float> designs that many stages at maximum quality without
+// integer-latency compensation, and computed with the same arithmetic, so the two
+// give identical samples and the same latency. The difference is speed: both
+// channels run side by side in the lanes of one register, sample by sample, with the
+// filter states in a small contiguous array. A plain value type; process calls
+// allocate nothing.
+class Oversampler
+{
+public:
+    static constexpr int maxStages = 4;
+
+    // The number of 2x stages for an oversampling factor: log2 of the factor, for a
+    // power of two from 2 to 16; any other factor is raised to the next power of two
+    // and limited to that range.
+    static int stagesForFactor (int factor) noexcept;
+
+    // Designs the filters for the factor and sizes the buffers for up to maxBlock
+    // base-rate samples per call of 1 or 2 channels; clears all state.
+    void prepare (int factor, int numChannels, int maxBlock);
+
+    void reset() noexcept;
+
+    // The factor prepared for: 2 to the number of stages.
+    int getFactor() const noexcept { return 1 << (int) stages.size(); }
+
+    // The filters' delay in base-rate samples, a fraction: each stage's delay at low
+    // frequencies (its up- and downsampling filters together) divided by the factor
+    // up to and including that stage, summed in single precision, as JUCE sums it.
+    float getLatencyInSamples() const noexcept { return latency; }
+
+    // Upsamples numSamples base-rate samples of each of numChannels channels (no more
+    // than prepared) to factor x numSamples, into the buffers getOversampledChannel() returns.
+    void processUp (const float* const* input, int numChannels, int numSamples) noexcept;
+
+    // The oversampled signal of one channel, factor x the samples of the last processUp.
+    float* getOversampledChannel (int channel) noexcept;
+
+    // Downsamples the oversampled buffers (factor x numSamples) into numChannels outputs.
+    void processDown (float* const* output, int numChannels, int numSamples) noexcept;
+
+private:
+    struct Stage
+    {
+        std::vector<lanes::Stereo> upCoefficients, downCoefficients;  // direct path first, then the delayed path
+        std::vector<lanes::Stereo> upStates, downStates;                // one per coefficient, lanes = channels
+        lanes::Stereo downDelay;
+        std::vector<float> output[2];                                   // per channel: this stage's upsampled signal
+        float latency = 0.0f;                                           // up and down, at the upsampled rate
+    };
+
+    static void designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown);
+    static void upsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+    static void downsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+    std::vector<Stage> stages;    // from the base rate up
+    int channels = 0;
+    float latency = 0.0f;
+};
