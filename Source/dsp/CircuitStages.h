@@ -3,6 +3,8 @@
 #include "Filters.h"
 #include "Lanes.h"
 
+#include <type_traits>
+
 // The fuzz circuit's arithmetic, stage by stage, written once for a plain float
 // (FuzzCircuit::process, one sample) and for a batch of lanes (the block runner,
 // where the memoryless shaping stages run across many samples at once and the
@@ -64,7 +66,7 @@ namespace
     VELMORANT_ALWAYS_INLINE V asymmetric (V u, float negativeScale, Fn&& f) noexcept
     {
         const auto positive = u >= V (0.0f);
-        const auto shaped = f (lanes::select (positive, u, u / V (negativeScale)));
+        const auto shaped = f (lanes::select (positive, u, lanes::divideByConstant (u, negativeScale)));
         return lanes::select (positive, shaped, V (negativeScale) * shaped);
     }
 
@@ -90,9 +92,25 @@ namespace
     VELMORANT_ALWAYS_INLINE V tubeShape (V u) noexcept
     {
         const auto positive = u >= V (0.0f);
-        const auto rising = (1.0f - lanes::exp (-tubeRise * lanes::select (positive, u, V (0.0f)))) / tubeRise;
-        const auto falling = tubeNegativeScale * lanes::tanh (lanes::select (positive, V (0.0f), u) / V (tubeNegativeScale));
-        return lanes::select (positive, rising, falling);
+
+        if constexpr (std::is_same_v<V, float>)
+        {
+            const auto rising = (1.0f - lanes::exp (-tubeRise * lanes::select (positive, u, V (0.0f)))) / tubeRise;
+            const auto falling = tubeNegativeScale * lanes::tanh (lanes::select (positive, V (0.0f), u) / V (tubeNegativeScale));
+            return lanes::select (positive, rising, falling);
+        }
+        else
+        {
+            // In lanes every lane would evaluate both halves, and the sag envelope of
+            // the second stage waits for the result; so both halves come from one
+            // exponential E: E = e^(-1.5 u) above zero, and below it E = e^(-2 y)
+            // for y = u / -1.4, where tanh (y) = (1 - E) / (1 + E). Within about
+            // 1e-7 of the functions above.
+            const auto e = lanes::exp (lanes::select (positive, V (-tubeRise) * u, V (-2.0f / tubeNegativeScale) * u));
+            const auto rising = lanes::divideByConstant (1.0f - e, tubeRise);
+            const auto falling = tubeNegativeScale * ((1.0f - e) / (1.0f + e));
+            return lanes::select (positive, rising, falling);
+        }
     }
 
     //==============================================================================
@@ -130,7 +148,7 @@ namespace
     VELMORANT_ALWAYS_INLINE V germaniumSecondStage (V e, V r) noexcept
     {
         const auto w = kneeStage (e, r, germaniumKnee, germaniumSecondOffset);
-        return lanes::tanh (germaniumSecondGain * germaniumShape (w)) / tanhGermaniumSecondGain;
+        return lanes::divideByConstant (lanes::tanh (germaniumSecondGain * germaniumShape (w)), tanhGermaniumSecondGain);
     }
 
     template <typename V>

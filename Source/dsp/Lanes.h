@@ -36,6 +36,9 @@ namespace
     inline float tanh (float x) noexcept { return std::tanh (x); }
     inline float exp (float x) noexcept { return std::exp (x); }
 
+    // x / c for a constant c: the reference arithmetic divides.
+    inline float divideByConstant (float x, float c) noexcept { return x / c; }
+
     //==============================================================================
     // Batches.
     template <typename T, typename A>
@@ -56,6 +59,14 @@ namespace
 
     template <typename A>
     inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& x) noexcept { return xsimd::tanh (x); }
+
+    // x / c for a constant c, as a product with the reciprocal: within about one unit
+    // in the last place of the quotient, and many times faster than a division.
+    template <typename A>
+    inline xsimd::batch<float, A> divideByConstant (const xsimd::batch<float, A>& x, float c) noexcept
+    {
+        return x * xsimd::batch<float, A> (1.0f / c);
+    }
 
     template <typename A>
     inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& x) noexcept { return xsimd::exp (x); }
