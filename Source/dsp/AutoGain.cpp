@@ -15,7 +15,16 @@ void AutoGain::process (const Signals& signals, const Settings& settings, float*
     for (int start = 0; start < signals.numSamples; start += LoudnessModel::maxStretch)
     {
         const auto end = std::min (start + LoudnessModel::maxStretch, signals.numSamples);
-        model.runCalibration (signals.fuzzInput + start, end - start);
+        const float* dryLines[2] {};
+        const float* wetLines[2] {};
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            dryLines[ch] = signals.dry[ch] + start;
+            wetLines[ch] = signals.wet[ch] + start;
+        }
+
+        model.beginStretch (signals.fuzzInput + start, dryLines, wetLines, numChannels, end - start);
 
         for (int i = start; i < end; ++i)
         {

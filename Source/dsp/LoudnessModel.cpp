@@ -36,9 +36,31 @@ void LoudnessModel::prepare (double sampleRate) noexcept
     numQueuedTracking = numDecimated = numStepEnds = stepsTaken = 0;
 }
 
-void LoudnessModel::runCalibration (const float* fuzzInput, int numSamples) noexcept
+namespace
 {
-    jassert (numSamples <= maxStretch);
+    // One filter over a stretch, its state held in registers meanwhile.
+    void weigh (KWeighting& filter, const float* in, double* out, int numSamples) noexcept
+    {
+        auto local = filter;
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = local.process ((double) in[i]);
+
+        filter = local;
+    }
+}
+
+void LoudnessModel::beginStretch (const float* fuzzInput, const float* const* dry, const float* const* wet,
+                                  int numChannels, int numSamples) noexcept
+{
+    jassert (numSamples <= maxStretch && numChannels <= 2);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        weigh (dryWeighting[ch], dry[ch], weightedDry[ch], numSamples);
+        weigh (wetWeighting[ch], wet[ch], weightedWet[ch], numSamples);
+    }
+
     const double f = (double) decimation;
     auto untilStepEnd = stepLength - (int) stepSamples;
     numDecimated = numStepEnds = stepsTaken = 0;
@@ -158,8 +180,8 @@ void LoudnessModel::measure (int index, float cleanInput, float eqInput, float e
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const double kd = dryWeighting[ch].process ((double) dry[ch]);
-        const double kw = wetWeighting[ch].process ((double) wet[ch]);
+        const double kd = weightedDry[ch][index];
+        const double kw = weightedWet[ch][index];
         dryTotal += kd * kd;
         wetTotal += kw * kw;
         crossTotal += kd * kw;
@@ -169,9 +191,12 @@ void LoudnessModel::measure (int index, float cleanInput, float eqInput, float e
 
     if (numChannels > 0)
     {
-        stepDry += dryTotal / numChannels;
-        stepWet += wetTotal / numChannels;
-        stepCross += crossTotal / numChannels;
+        // The channel mean: with one or two channels the reciprocal is exact, so the
+        // product is the quotient, bit for bit.
+        const double perChannel = 1.0 / numChannels;
+        stepDry += dryTotal * perChannel;
+        stepWet += wetTotal * perChannel;
+        stepCross += crossTotal * perChannel;
     }
 
     // The fuzz input was decimated, and the calibration voices run, ahead.

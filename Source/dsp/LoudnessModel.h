@@ -19,20 +19,23 @@ public:
     // Base-rate samples per controller step.
     static constexpr int stepLength = 32;
 
-    // The most base-rate samples runCalibration() takes at once.
+    // The most base-rate samples beginStretch() takes at once.
     static constexpr int maxStretch = 256;
 
     // Resets everything for a base sample rate (Hz).
     void prepare (double sampleRate) noexcept;
 
-    // The calibration voices over a stretch of numSamples (at most maxStretch)
-    // base-rate samples of the mono input as it enters the fuzz, ahead of measuring
-    // them: decimates it, runs every voice over the stretch's decimated samples at
-    // once, and keeps apart the sums of each controller step that ends within the
-    // stretch (steps end every stepLength samples, counted by stepSamples).
-    void runCalibration (const float* fuzzInput, int numSamples) noexcept;
+    // The filtering of a stretch of numSamples (at most maxStretch) base-rate
+    // samples, ahead of measuring them sample by sample: K-weights the dry and wet
+    // signals (numChannels, 1 or 2, of each), and runs the calibration voices on the
+    // mono input as it enters the fuzz: decimates it, runs every voice over the
+    // stretch's decimated samples at once, and keeps apart the sums of each
+    // controller step that ends within the stretch (steps end every stepLength
+    // samples, counted by stepSamples).
+    void beginStretch (const float* fuzzInput, const float* const* dry, const float* const* wet, int numChannels,
+                       int numSamples) noexcept;
 
-    // Measures sample `index` of the stretch last given to runCalibration().
+    // Measures sample `index` of the stretch last given to beginStretch().
     // cleanInput and eqInput are the mono input before and after the input
     // equaliser; eqOnAmount and eqActive describe the input equaliser at this
     // sample; dry and wet hold numChannels (1 or 2) samples; the tracking voices are
@@ -41,7 +44,7 @@ public:
                   const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept;
 
     // At the end of a controller step: the calibration voices' sums become those of
-    // the step, as runCalibration() kept them.
+    // the step, as beginStretch() kept them.
     void takeStepSums() noexcept;
 
     // After the stretch's last sample: the calibration voices' sums are those of the
@@ -108,10 +111,13 @@ private:
 
     ModelVoice& calibrationVoice (int v) noexcept { return calibrationVoices[v / numKnots][v % numKnots]; }
 
-    // The stretch given to runCalibration(): where the decimated steps fall, the
-    // decimated fuzz input, where controller steps end (in decimated samples) and
-    // their sums, [step][voice], handed out in turn; the open step's sums.
+    // The stretch given to beginStretch(): the K-weighted dry and wet signals per
+    // channel, where the decimated steps fall, the decimated fuzz input, where
+    // controller steps end (in decimated samples) and their sums, [step][voice],
+    // handed out in turn; the open step's sums.
     static constexpr int maxStepEnds = maxStretch / stepLength + 1;
+    double weightedDry[2][maxStretch] {};
+    double weightedWet[2][maxStretch] {};
     bool decimationDue[maxStretch] {};
     float decimatedInput[maxStretch] {};
     int numDecimated = 0;
