@@ -38,15 +38,22 @@ void LoudnessModel::prepare (double sampleRate) noexcept
 
 namespace
 {
-    // One filter over a stretch, its state held in registers meanwhile.
-    void weigh (KWeighting& filter, const float* in, double* out, int numSamples) noexcept
+    // Several filters over a stretch in one loop, so that their recursions overlap in
+    // the processor, their states held in registers meanwhile.
+    template <int count>
+    void weigh (KWeighting* const* filters, const float* const* in, double* const* out, int numSamples) noexcept
     {
-        auto local = filter;
+        KWeightingFilter<double> local[count];
+
+        for (int f = 0; f < count; ++f)
+            local[f] = *filters[f];
 
         for (int i = 0; i < numSamples; ++i)
-            out[i] = local.process ((double) in[i]);
+            for (int f = 0; f < count; ++f)
+                out[f][i] = local[f].process ((double) in[f][i]);
 
-        filter = local;
+        for (int f = 0; f < count; ++f)
+            static_cast<KWeightingFilter<double>&> (*filters[f]) = local[f];
     }
 }
 
@@ -55,11 +62,14 @@ void LoudnessModel::beginStretch (const float* fuzzInput, const float* const* dr
 {
     jassert (numSamples <= maxStretch && numChannels <= 2);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        weigh (dryWeighting[ch], dry[ch], weightedDry[ch], numSamples);
-        weigh (wetWeighting[ch], wet[ch], weightedWet[ch], numSamples);
-    }
+    KWeighting* filters[4] { &dryWeighting[0], &wetWeighting[0], &dryWeighting[1], &wetWeighting[1] };
+    const float* in[4] { dry[0], wet[0], dry[numChannels - 1], wet[numChannels - 1] };
+    double* out[4] { weightedDry[0], weightedWet[0], weightedDry[1], weightedWet[1] };
+
+    if (numChannels == 2)
+        weigh<4> (filters, in, out, numSamples);
+    else if (numChannels == 1)
+        weigh<2> (filters, in, out, numSamples);
 
     const double f = (double) decimation;
     auto untilStepEnd = stepLength - (int) stepSamples;

@@ -24,33 +24,27 @@ namespace
         }
     }
 
-    // Two channels' samples i into lanes 0 and 1.
-    inline Stereo gather (const float* const* channels, int numChannels, int i) noexcept
+    // The lanes of the direct path (the first two) and of the delayed path.
+    inline Stereo directLanes (Stereo direct, Stereo delayed) noexcept
     {
-        return lanes::stereo (channels[0][i], numChannels > 1 ? channels[1][i] : 0.0f);
+        return xsimd::select (xsimd::batch_bool_constant<xsimd::batch<float, xsimd::default_arch>, true, true, false, false>(),
+                              direct, delayed);
     }
 
-    inline void scatter (Stereo value, float* const* channels, int numChannels, int i) noexcept
+    // Sample i of both channels in the direct path's lanes and in the delayed path's.
+    inline Stereo bothChannelsTwice (const float* const* channels, int numChannels, int i) noexcept
     {
-        float right;
-        lanes::unstereo (value, channels[0][i], right);
-
-        if (numChannels > 1)
-            channels[1][i] = right;
+        const auto left = channels[0][i];
+        const auto right = numChannels > 1 ? channels[1][i] : 0.0f;
+        return Stereo { left, right, left, right };
     }
 
-    // A cascade of first-order all-passes over one value, states updated.
-    inline Stereo allPasses (const Stereo* coefficients, Stereo* states, int count, Stereo input) noexcept
+    // Samples i and i + 1 of both channels, sample i in the direct path's lanes.
+    inline Stereo bothChannelsOfTwo (const float* const* channels, int numChannels, int i) noexcept
     {
-        for (int n = 0; n < count; ++n)
-        {
-            const auto alpha = coefficients[n];
-            const auto output = alpha * input + states[n];
-            states[n] = input - alpha * output;
-            input = output;
-        }
-
-        return input;
+        const auto right = numChannels > 1 ? channels[1] : nullptr;
+        return Stereo { channels[0][i], right != nullptr ? right[i] : 0.0f,
+                        channels[0][i + 1], right != nullptr ? right[i + 1] : 0.0f };
     }
 
     // The polyphase structure as one transfer function, the two all-pass paths summed
@@ -111,25 +105,31 @@ namespace
 
 void Oversampler::designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown)
 {
-    // Returns the filter's delay in samples of the stage's upsampled rate.
-    const auto take = [] (float width, float stopband, std::vector<Stereo>& coefficients)
+    // Returns the filter's delay in samples of the stage's upsampled rate. The delayed
+    // path's first section is its one-sample delay, which the polyphase structure
+    // itself provides.
+    const auto take = [] (float width, float stopband, PathPair& pair)
     {
         auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (width, stopband);
-        coefficients.clear();
+        const auto numDirect = structure.directPath.size();
+        const auto numDelayed = structure.delayedPath.size() - 1;
+        jassert (numDirect == numDelayed || numDirect == numDelayed + 1);
+        pair.coefficients.clear();
 
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            coefficients.push_back (Stereo (structure.directPath.getObjectPointer (i)->coefficients[0]));
+        for (int i = 0; i < numDirect; ++i)
+        {
+            const auto direct = structure.directPath.getObjectPointer (i)->coefficients[0];
+            const auto delayed = i < numDelayed ? structure.delayedPath.getObjectPointer (i + 1)->coefficients[0] : 0.0f;
+            pair.coefficients.push_back (Stereo { direct, direct, delayed, delayed });
+        }
 
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            coefficients.push_back (Stereo (structure.delayedPath.getObjectPointer (i)->coefficients[0]));
-
+        pair.lastIsDirectOnly = numDirect > numDelayed;
+        pair.states.assign (pair.coefficients.size(), Stereo (0.0f));
         return lowFrequencyDelay (structure);
     };
 
-    stage.latency = take (widthUp, stopbandUp, stage.upCoefficients);
-    stage.latency += take (widthDown, stopbandDown, stage.downCoefficients);
-    stage.upStates.assign (stage.upCoefficients.size(), Stereo (0.0f));
-    stage.downStates.assign (stage.downCoefficients.size(), Stereo (0.0f));
+    stage.latency = take (widthUp, stopbandUp, stage.up);
+    stage.latency += take (widthDown, stopbandDown, stage.down);
     stage.downDelay = Stereo (0.0f);
 }
 
@@ -172,51 +172,80 @@ void Oversampler::reset() noexcept
 {
     for (auto& stage : stages)
     {
-        std::fill (stage.upStates.begin(), stage.upStates.end(), Stereo (0.0f));
-        std::fill (stage.downStates.begin(), stage.downStates.end(), Stereo (0.0f));
+        std::fill (stage.up.states.begin(), stage.up.states.end(), Stereo (0.0f));
+        std::fill (stage.down.states.begin(), stage.down.states.end(), Stereo (0.0f));
         stage.downDelay = Stereo (0.0f);
     }
+}
+
+// Both paths' cascades of first-order all-passes over one value, states updated.
+// Where the direct path has one all-pass more, the delayed lanes leave its last one
+// with the value they took into it.
+Oversampler::Stereo Oversampler::bothPaths (PathPair& filter, Stereo input) noexcept
+{
+    const auto last = (int) filter.coefficients.size() - 1;
+    const auto* coefficients = filter.coefficients.data();
+    auto* states = filter.states.data();
+
+    for (int n = 0; n < last; ++n)
+    {
+        const auto alpha = coefficients[n];
+        const auto output = alpha * input + states[n];
+        states[n] = input - alpha * output;
+        input = output;
+    }
+
+    const auto alpha = coefficients[last];
+    const auto output = alpha * input + states[last];
+    states[last] = input - alpha * output;
+    return filter.lastIsDirectOnly ? directLanes (output, input) : output;
 }
 
 void Oversampler::upsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
                             int numSamples) noexcept
 {
-    const auto numAllPasses = (int) stage.upCoefficients.size();
-    const auto directStages = numAllPasses - numAllPasses / 2;
-    const auto* coefficients = stage.upCoefficients.data();
-    auto* states = stage.upStates.data();
+    auto& filter = stage.up;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = gather (input, numChannels, i);
-        scatter (allPasses (coefficients, states, directStages, x), output, numChannels, 2 * i);
-        scatter (allPasses (coefficients + directStages, states + directStages, numAllPasses - directStages, x),
-                 output, numChannels, 2 * i + 1);
+        const auto y = bothPaths (filter, bothChannelsTwice (input, numChannels, i));
+
+        output[0][2 * i] = y.get (0);
+        output[0][2 * i + 1] = y.get (2);
+
+        if (numChannels > 1)
+        {
+            output[1][2 * i] = y.get (1);
+            output[1][2 * i + 1] = y.get (3);
+        }
     }
 
-    snapToZero (stage.upStates);
+    snapToZero (filter.states);
 }
 
 void Oversampler::downsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
                               int numSamples) noexcept
 {
-    const auto numAllPasses = (int) stage.downCoefficients.size();
-    const auto directStages = numAllPasses - numAllPasses / 2;
-    const auto* coefficients = stage.downCoefficients.data();
-    auto* states = stage.downStates.data();
+    auto& filter = stage.down;
     auto delay = stage.downDelay;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto direct = allPasses (coefficients, states, directStages, gather (input, numChannels, 2 * i));
-        const auto delayed = allPasses (coefficients + directStages, states + directStages, numAllPasses - directStages,
-                                        gather (input, numChannels, 2 * i + 1));
-        scatter ((delay + direct) * 0.5f, output, numChannels, i);
-        delay = delayed;
+        const auto y = bothPaths (filter, bothChannelsOfTwo (input, numChannels, 2 * i));
+
+        // The delayed path's output of the sample before, moved to the direct lanes.
+        const auto delayed = xsimd::swizzle (delay, xsimd::batch_constant<xsimd::batch<uint32_t, xsimd::default_arch>, 2, 3, 0, 1>());
+        const auto out = (delayed + y) * 0.5f;
+        output[0][i] = out.get (0);
+
+        if (numChannels > 1)
+            output[1][i] = out.get (1);
+
+        delay = y;
     }
 
     stage.downDelay = delay;
-    snapToZero (stage.downStates);
+    snapToZero (filter.states);
 }
 
 void Oversampler::processUp (const float* const* input, int numChannels, int numSamples) noexcept

@@ -9,12 +9,16 @@
 // juce::dsp::Oversampling<float> designs that many stages at maximum quality without
 // integer-latency compensation, and computed with the same arithmetic, so the two
 // give identical samples and the same latency. The difference is speed: both
-// channels run side by side in the lanes of one register, sample by sample, with the
-// filter states in a small contiguous array. A plain value type; process calls
-// allocate nothing.
+// channels and both paths of a stage's polyphase filter run side by side in the
+// lanes of one register, sample by sample (the direct path's left and right in
+// lanes 0 and 1, the delayed path's in lanes 2 and 3), with the filter states in a
+// small contiguous array. A plain value type; process calls allocate nothing.
 class Oversampler
 {
 public:
+    using Stereo = lanes::Stereo;
+    static_assert (Stereo::size == 4, "two channels of two paths in the lanes of one register");
+
     static constexpr int maxStages = 4;
 
     // The number of 2x stages for an oversampling factor: log2 of the factor, for a
@@ -47,16 +51,25 @@ public:
     void processDown (float* const* output, int numChannels, int numSamples) noexcept;
 
 private:
+    // One polyphase filter: its two paths' all-passes in pairs, the direct path's
+    // coefficient in lanes 0 and 1 of each, the delayed path's in lanes 2 and 3. The
+    // direct path may have one all-pass more, which the delayed lanes pass by.
+    struct PathPair
+    {
+        std::vector<lanes::Stereo> coefficients, states;
+        bool lastIsDirectOnly = false;
+    };
+
     struct Stage
     {
-        std::vector<lanes::Stereo> upCoefficients, downCoefficients;  // direct path first, then the delayed path
-        std::vector<lanes::Stereo> upStates, downStates;                // one per coefficient, lanes = channels
-        lanes::Stereo downDelay;
+        PathPair up, down;
+        lanes::Stereo downDelay;                                        // the delayed path's last output, in lanes 2 and 3
         std::vector<float> output[2];                                   // per channel: this stage's upsampled signal
         float latency = 0.0f;                                           // up and down, at the upsampled rate
     };
 
     static void designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown);
+    static Stereo bothPaths (PathPair& filter, Stereo input) noexcept;
     static void upsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
     static void downsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
