@@ -1,8 +1,14 @@
 #include "BenchProcessing.h"
 #include "BenchSignals.h"
 
+#include "dsp/SimdKernels.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -33,10 +39,53 @@ namespace
 
 BENCHMARK (bufferCopy);
 
+namespace
+{
+    // --simd=scalar|baseline|avx2 runs the in-process benchmarks on that level
+    // of the block kernels instead of the widest one; the option is taken out of argv.
+    bool takeSimdOption (int& argc, char** argv)
+    {
+        constexpr const char* prefix = "--simd=";
+
+        for (int i = 1; i < argc; ++i)
+        {
+            if (std::strncmp (argv[i], prefix, std::strlen (prefix)) != 0)
+                continue;
+
+            const auto* name = argv[i] + std::strlen (prefix);
+            const std::pair<const char*, SimdKernels::Level> levels[] { { "scalar", SimdKernels::Level::scalar },
+                                                                         { "baseline", SimdKernels::Level::baseline },
+                                                                         { "avx2", SimdKernels::Level::avx2 } };
+            bool chosen = false;
+
+            for (const auto& [levelName, level] : levels)
+                if (std::strcmp (name, levelName) == 0)
+                    chosen = SimdKernels::use (level);
+
+            if (! chosen)
+            {
+                std::fprintf (stderr, "error: SIMD level '%s' is unknown or not available here\n", name);
+                return false;
+            }
+
+            std::fprintf (stderr, "block kernels: %s\n", SimdKernels::active().name);
+            std::memmove (argv + i, argv + i + 1, sizeof (char*) * (size_t) (argc - i));
+            --argc;
+            return true;
+        }
+
+        return true;
+    }
+}
+
 // The one main() of every benchmark binary: JUCE's message manager for the whole run.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (! takeSimdOption (argc, argv))
+        return 1;
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
