@@ -1,7 +1,9 @@
 #include "BenchProcessing.h"
 #include "BenchSignals.h"
 
-#include "dsp/SimdKernels.h"
+#if VELMORANT_BENCH_IN_PROCESS
+ #include "dsp/SimdKernels.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -39,6 +41,7 @@ namespace
 
 BENCHMARK (bufferCopy);
 
+#if VELMORANT_BENCH_IN_PROCESS
 namespace
 {
     // --simd=scalar|baseline|avx2 runs the in-process benchmarks on that level
@@ -77,6 +80,13 @@ namespace
         return true;
     }
 }
+#else
+namespace
+{
+    // A benchmark of the built bundle has no level of its own to choose.
+    bool takeSimdOption (int&, char**) { return true; }
+}
+#endif
 
 // The one main() of every benchmark binary: JUCE's message manager for the whole run.
 int main (int argc, char** argv)

@@ -6,6 +6,7 @@ function(velmorant_add_benchmark name)
     add_executable(${name} ${ARGN} "${VELMORANT_ROOT}/bench/BenchMain.cpp")
     velmorant_use_shared_code(${name})
     target_link_libraries(${name} PRIVATE benchmark::benchmark velmorant_warnings)
+    target_compile_definitions(${name} PRIVATE VELMORANT_BENCH_IN_PROCESS=1)
 endfunction()
 
 velmorant_add_benchmark(velmorant_autogain_bench "${VELMORANT_ROOT}/bench/AutoGainBench.cpp")
