@@ -4,6 +4,7 @@
 #include "FuzzCircuit.h"
 
 #include <cmath>
+#include <utility>
 
 // FuzzCircuit::processBlock for one instruction set (Arch, an xsimd architecture):
 // several circuits of one type over a block, stage by stage. The filters run
@@ -45,6 +46,7 @@ private:
     {
         alignas (64) float values[(size_t) stretchValues + 2 * laneCount];
         alignas (64) float roots[(size_t) stretchValues + 2 * laneCount];
+        alignas (64) float coupled[(size_t) stretchValues + 2 * laneCount];   // the coupling filters' outputs
     };
 
     // A float field of every circuit, held in locals while a loop runs, so that it
@@ -95,13 +97,19 @@ private:
     }
 
     // Applies fn to the values from..to - 1 of the stretch (from a whole batch on), a
-    // batch at a time; the last batch may run into the padding.
+    // batch at a time, from `source` (the values, or the coupling filters' outputs)
+    // into the values; the last batch may run into the padding.
+    template <typename Fn>
+    static void acrossValues (Scratch& scratch, const float* source, int from, int to, Fn&& fn) noexcept
+    {
+        for (int k = from; k < to; k += lanes)
+            fn (Batch::load_aligned (source + k), Batch::load_aligned (scratch.roots + k)).store_aligned (scratch.values + k);
+    }
+
     template <typename Fn>
     static void acrossValues (Scratch& scratch, int from, int to, Fn&& fn) noexcept
     {
-        for (int k = from; k < to; k += lanes)
-            fn (Batch::load_aligned (scratch.values + k), Batch::load_aligned (scratch.roots + k))
-                .store_aligned (scratch.values + k);
+        acrossValues (scratch, scratch.values, from, to, std::forward<Fn> (fn));
     }
 
     template <int numCircuits>
@@ -138,7 +146,7 @@ private:
             }
 
             for (int k = count; k < padded + lanes; ++k)
-                scratch.values[k] = scratch.roots[k] = 0.0f;
+                scratch.values[k] = scratch.roots[k] = scratch.coupled[k] = 0.0f;
 
             float* block[(size_t) numCircuits];
 
@@ -158,6 +166,60 @@ private:
         }
     }
 
+    // The filters' states of up to four circuits side by side, in the lanes of a
+    // four-lane batch: one filter step of every circuit of a column is one vector
+    // step. A column reads and writes four neighbouring values of the stretch; lanes
+    // past its last circuit hold the next sample's values, are computed along, and
+    // what they write is written over by that sample's own column.
+    using Column = xsimd::make_sized_batch_t<float, 4>;
+    static constexpr int columnLanes = 4;
+
+    template <int numCircuits>
+    struct Columns
+    {
+        static constexpr int count = (numCircuits + columnLanes - 1) / columnLanes;
+
+        Column values[(size_t) count];
+        float FuzzCircuit::* field;
+        FuzzCircuit* const* circuits;
+
+        Columns (FuzzCircuit* const* c, float FuzzCircuit::* f) noexcept : field (f), circuits (c)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                alignas (16) float lane[columnLanes] {};
+
+                for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
+                    lane[v] = circuits[k * columnLanes + v]->*field;
+
+                values[k] = Column::load_aligned (lane);
+            }
+        }
+
+        void store() const noexcept
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                alignas (16) float lane[columnLanes];
+                values[k].store_aligned (lane);
+
+                for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
+                    circuits[k * columnLanes + v]->*field = lane[v];
+            }
+        }
+
+        Column& operator[] (int k) noexcept { return values[k]; }
+        const Column& operator[] (int k) const noexcept { return values[k]; }
+    };
+
+    // Input samples i of the circuits of column k.
+    template <int numCircuits>
+    static Column inputColumn (float* const* block, int k, int i) noexcept
+    {
+        const auto at = [&] (int v) { return k * columnLanes + v < numCircuits ? block[k * columnLanes + v][i] : 0.0f; };
+        return Column { at (0), at (1), at (2), at (3) };
+    }
+
     // Germanium and Silicon: input filter, first stage, coupling filter, second stage,
     // output filters (with Silicon's treble lift). The filters' recursions are
     // short but serial, so they run as a pipeline over pieces of pieceSamples
@@ -171,60 +233,66 @@ private:
     static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n,
                            FirstStage first, SecondStage second) noexcept
     {
-        Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
-        const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
-        Fields<numCircuits> couplingState (circuits, &FuzzCircuit::couplingState);
-        const Fields<numCircuits> couplingCoeff (circuits, &FuzzCircuit::couplingCoeff);
-        Fields<numCircuits> presenceState (circuits, &FuzzCircuit::presenceState);
-        const Fields<numCircuits> presenceCoeff (circuits, &FuzzCircuit::presenceCoeff);
-        Fields<numCircuits> dcState (circuits, &FuzzCircuit::dcState);
-        const Fields<numCircuits> dcCoeff (circuits, &FuzzCircuit::dcCoeff);
-        Fields<numCircuits> outputState (circuits, &FuzzCircuit::outputState);
-        const Fields<numCircuits> outputCoeff (circuits, &FuzzCircuit::outputCoeff);
+        using Fields = Columns<numCircuits>;
+        constexpr int numColumns = Fields::count;
+        Fields inputState (circuits, &FuzzCircuit::inputState);
+        const Fields inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+        Fields couplingState (circuits, &FuzzCircuit::couplingState);
+        const Fields couplingCoeff (circuits, &FuzzCircuit::couplingCoeff);
+        Fields presenceState (circuits, &FuzzCircuit::presenceState);
+        const Fields presenceCoeff (circuits, &FuzzCircuit::presenceCoeff);
+        Fields dcState (circuits, &FuzzCircuit::dcState);
+        const Fields dcCoeff (circuits, &FuzzCircuit::dcCoeff);
+        Fields outputState (circuits, &FuzzCircuit::outputState);
+        const Fields outputCoeff (circuits, &FuzzCircuit::outputCoeff);
         auto* const values = scratch.values;
         const auto* const roots = scratch.roots;
+        auto* const coupled = scratch.coupled;
 
-        const auto inputAt = [&] (int i)
+        const auto inputAt = [&] (int k, int i)
         {
-            for (int c = 0; c < numCircuits; ++c)
-                values[i * numCircuits + c] = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c],
-                                                                   roots[i * numCircuits + c]);
+            const auto at = i * numCircuits + k * columnLanes;
+            circuit::inputStage (inputColumn<numCircuits> (block, k, i), inputState[k], inputCoeff[k],
+                                 Column::load_unaligned (roots + at))
+                .store_unaligned (values + at);
         };
 
-        const auto couplingAt = [&] (int i)
+        // Written apart from the values it reads, so that no sample's read waits for
+        // the sample before it to be stored.
+        const auto couplingAt = [&] (int k, int i)
         {
-            for (int c = 0; c < numCircuits; ++c)
-            {
-                auto& value = values[i * numCircuits + c];
-                value = circuit::couplingStage (value, couplingState[c], couplingCoeff.values[c]);
-            }
+            const auto at = i * numCircuits + k * columnLanes;
+            circuit::couplingStage (Column::load_unaligned (values + at), couplingState[k], couplingCoeff[k])
+                .store_unaligned (coupled + at);
         };
 
-        const auto outputAt = [&] (int i)
+        const auto outputAt = [&] (int k, int i)
         {
-            for (int c = 0; c < numCircuits; ++c)
-            {
-                auto y = values[i * numCircuits + c];
+            auto y = Column::load_unaligned (values + i * numCircuits + k * columnLanes);
 
-                if constexpr (presence)
-                    y = circuit::presenceLift (y, presenceState[c], presenceCoeff.values[c]);
+            if constexpr (presence)
+                y = circuit::presenceLift (y, presenceState[k], presenceCoeff[k]);
 
-                block[c][i] = circuit::outputStage (y, dcState[c], dcCoeff.values[c], outputState[c], outputCoeff.values[c]);
-            }
+            alignas (16) float out[columnLanes];
+            circuit::outputStage (y, dcState[k], dcCoeff[k], outputState[k], outputCoeff[k]).store_aligned (out);
+
+            for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
+                block[k * columnLanes + v][i] = out[v];
         };
 
-        // Runs a filter step over the samples of the piece starting at `start`, if any.
-        const auto overPiece = [n] (int start, auto&& step)
+        // Runs a filter step of column k over the samples of the piece starting at
+        // `start`, if any.
+        const auto overPiece = [n] (int k, int start, auto&& step)
         {
             for (int i = start < 0 ? n : start, end = start + pieceSamples < n ? start + pieceSamples : n; i < end; ++i)
-                step (i);
+                step (k, i);
         };
 
-        const auto shapePiece = [&] (int start, auto&& stage)
+        const auto shapePiece = [&] (const float* source, int start, auto&& stage)
         {
             if (start >= 0 && start < n)
-                acrossValues (scratch, start * numCircuits, (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits,
-                              stage);
+                acrossValues (scratch, source, start * numCircuits,
+                              (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits, stage);
         };
 
         for (int newest = 0; newest < n + 2 * pieceSamples; newest += pieceSamples)
@@ -232,24 +300,30 @@ private:
             const auto middle = newest - pieceSamples;
             const auto oldest = middle - pieceSamples;
 
-            if (oldest >= 0 && newest + pieceSamples <= n)
+            // Column by column, the last one first: what a column writes past its
+            // circuits lands on the next sample's values of the columns before it,
+            // which are written after it.
+            for (int k = numColumns - 1; k >= 0; --k)
             {
-                for (int t = 0; t < pieceSamples; ++t)
+                if (oldest >= 0 && newest + pieceSamples <= n)
                 {
-                    inputAt (newest + t);
-                    couplingAt (middle + t);
-                    outputAt (oldest + t);
+                    for (int t = 0; t < pieceSamples; ++t)
+                    {
+                        inputAt (k, newest + t);
+                        couplingAt (k, middle + t);
+                        outputAt (k, oldest + t);
+                    }
+                }
+                else
+                {
+                    overPiece (k, newest, inputAt);
+                    overPiece (k, middle, couplingAt);
+                    overPiece (k, oldest, outputAt);
                 }
             }
-            else
-            {
-                overPiece (newest, inputAt);
-                overPiece (middle, couplingAt);
-                overPiece (oldest, outputAt);
-            }
 
-            shapePiece (newest, [first] (Batch h, Batch) { return first (h); });
-            shapePiece (middle, second);
+            shapePiece (values, newest, [first] (Batch h, Batch) { return first (h); });
+            shapePiece (coupled, middle, second);
         }
 
         inputState.store();
