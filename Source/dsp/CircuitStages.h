@@ -3,8 +3,6 @@
 #include "Filters.h"
 #include "Lanes.h"
 
-#include <type_traits>
-
 // The fuzz circuit's arithmetic, stage by stage, written once for a plain float
 // (FuzzCircuit::process, one sample) and for a batch of lanes (the block runner,
 // where the memoryless shaping stages run across many samples at once and the
@@ -87,30 +85,14 @@ namespace
         });
     }
 
-    // Tube: (1 - e^(-1.5 u)) / 1.5 for u >= 0, -1.4 tanh (u / -1.4) below.
+    // Tube: (1 - e^(-1.5 u)) / 1.5 for u >= 0, -1.4 tanh (u / -1.4) below (where
+    // u / -1.4 is positive).
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeShape (V u) noexcept
     {
         const auto positive = u >= V (0.0f);
-
-        if constexpr (std::is_same_v<V, float>)
-        {
-            const auto rising = (1.0f - lanes::exp (-tubeRise * lanes::select (positive, u, V (0.0f)))) / tubeRise;
-            const auto falling = tubeNegativeScale * lanes::tanh (lanes::select (positive, V (0.0f), u) / V (tubeNegativeScale));
-            return lanes::select (positive, rising, falling);
-        }
-        else
-        {
-            // In lanes every lane would evaluate both halves, and the sag envelope of
-            // the second stage waits for the result; so both halves come from one
-            // exponential E: E = e^(-1.5 u) above zero, and below it E = e^(-2 y)
-            // for y = u / -1.4, where tanh (y) = (1 - E) / (1 + E). Within about
-            // 1e-7 of the functions above.
-            const auto e = lanes::exp (lanes::select (positive, V (-tubeRise) * u, V (-2.0f / tubeNegativeScale) * u));
-            const auto rising = lanes::divideByConstant (1.0f - e, tubeRise);
-            const auto falling = tubeNegativeScale * ((1.0f - e) / (1.0f + e));
-            return lanes::select (positive, rising, falling);
-        }
+        const auto shaped = lanes::expOrTanh (positive, -tubeRise * u, lanes::divideByConstant (u, tubeNegativeScale));
+        return lanes::select (positive, lanes::divideByConstant (1.0f - shaped, tubeRise), tubeNegativeScale * shaped);
     }
 
     //==============================================================================

@@ -39,6 +39,10 @@ namespace
     // x / c for a constant c: the reference arithmetic divides.
     inline float divideByConstant (float x, float c) noexcept { return x / c; }
 
+    // e^a where the condition holds, tanh (b) where it does not (b >= 0 there); only
+    // the one needed is evaluated.
+    inline float expOrTanh (bool condition, float a, float b) noexcept { return condition ? std::exp (a) : std::tanh (b); }
+
     //==============================================================================
     // Batches.
     template <typename T, typename A>
@@ -59,6 +63,19 @@ namespace
 
     template <typename A>
     inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& x) noexcept { return xsimd::tanh (x); }
+
+    // e^a where the condition holds, tanh (b) where it does not (b >= 0 there; what a
+    // or b holds in the other lanes does not matter), from one exponential for both: E = e^a, or E = e^(-2 b) and tanh (b) = (1 - E) / (1 + E).
+    // A batch would otherwise evaluate both functions in every lane, and the Tube
+    // circuit's sag envelope waits for the result; within about 1e-7 of them.
+    template <typename A>
+    inline xsimd::batch<float, A> expOrTanh (const xsimd::batch_bool<float, A>& condition, const xsimd::batch<float, A>& a,
+                                             const xsimd::batch<float, A>& b) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        const auto e = xsimd::exp (xsimd::select (condition, a, Batch (-2.0f) * b));
+        return xsimd::select (condition, e, (Batch (1.0f) - e) / (Batch (1.0f) + e));
+    }
 
     // x / c for a constant c, as a product with the reciprocal: within about one unit
     // in the last place of the quotient, and many times faster than a division.
