@@ -61,8 +61,78 @@ namespace
         return xsimd::select (a < b, b, a);
     }
 
+    // tanh (x) as an odd rational function of degree 13 over 6, with one division and
+    // no exponential or branch. The coefficients are the single-precision minimax fit
+    // published with Eigen's generic_fast_tanh_float (GenericPacketMathFunctions.h),
+    // within 3e-8 of tanh on 0 ... 9 in exact arithmetic; the argument is held at +-9,
+    // where the fit rounds to 1 as tanhf does.
     template <typename A>
-    inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& x) noexcept { return xsimd::tanh (x); }
+    inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& value) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        constexpr float limit = 9.0f;
+        const auto x = xsimd::min (xsimd::max (value, Batch (-limit)), Batch (limit));
+        const auto x2 = x * x;
+        auto p = xsimd::fma (x2, Batch (-2.76076847742355e-16f), Batch (2.00018790482477e-13f));
+        p = xsimd::fma (x2, p, Batch (-8.60467152213735e-11f));
+        p = xsimd::fma (x2, p, Batch (5.12229709037114e-08f));
+        p = xsimd::fma (x2, p, Batch (1.48572235717979e-05f));
+        p = xsimd::fma (x2, p, Batch (6.37261928875436e-04f));
+        p = xsimd::fma (x2, p, Batch (4.89352455891786e-03f));
+        auto q = xsimd::fma (x2, Batch (1.19825839466702e-06f), Batch (1.18534705686654e-04f));
+        q = xsimd::fma (x2, q, Batch (2.26843463243900e-03f));
+        q = xsimd::fma (x2, q, Batch (4.89352518554385e-03f));
+        return x * (p / q);
+    }
+
+    // e^x for x <= 88, from e^x = 2^n e^r with n the nearest integer to x / ln 2 and
+    // |r| <= ln 2 / 2 (ln 2 in two parts, so that r is exact), e^r by the polynomial of
+    // the Cephes library's expf (S. L. Moshier), within 2 units in the last place.
+    // Below -87.3 (where e^x leaves the normal floats) the argument is held at -87.3.
+    template <typename A>
+    inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& value) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        using Ints = xsimd::batch<int32_t, A>;
+        const auto x = xsimd::min (xsimd::max (value, Batch (-87.3f)), Batch (88.0f));
+        const auto n = xsimd::nearbyint (x * Batch (1.44269504088896341f));
+        auto r = xsimd::fnma (n, Batch (0.693359375f), x);
+        r = xsimd::fnma (n, Batch (-2.12194440e-4f), r);
+        auto p = xsimd::fma (r, Batch (1.9875691500e-4f), Batch (1.3981999507e-3f));
+        p = xsimd::fma (p, r, Batch (8.3334519073e-3f));
+        p = xsimd::fma (p, r, Batch (4.1665795894e-2f));
+        p = xsimd::fma (p, r, Batch (1.6666665459e-1f));
+        p = xsimd::fma (p, r, Batch (5.0000001201e-1f));
+        const auto er = xsimd::fma (p, r * r, r) + Batch (1.0f);
+        const auto scale = xsimd::bitwise_cast<Batch> ((xsimd::to_int (n) + Ints (127)) << 23);
+        return er * scale;
+    }
+
+    // ln x for a normal x > 0, from x = 2^k m with m in [sqrt (1/2), sqrt (2)) and
+    // ln m = f - f^2 / 2 + f^3 P (f), f = m - 1, by the polynomial of the Cephes
+    // library's logf (S. L. Moshier); ln 2 in two parts, as there.
+    template <typename A>
+    inline xsimd::batch<float, A> log (const xsimd::batch<float, A>& x) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        using Ints = xsimd::batch<int32_t, A>;
+        auto bits = xsimd::bitwise_cast<Ints> (x) + Ints (0x3f800000 - 0x3f3504f3);
+        const auto k = xsimd::to_float ((bits >> 23) - Ints (0x7f));
+        bits = (bits & Ints (0x007fffff)) + Ints (0x3f3504f3);
+        const auto f = xsimd::bitwise_cast<Batch> (bits) - Batch (1.0f);
+        const auto f2 = f * f;
+        auto p = xsimd::fma (f, Batch (7.0376836292e-2f), Batch (-1.1514610310e-1f));
+        p = xsimd::fma (p, f, Batch (1.1676998740e-1f));
+        p = xsimd::fma (p, f, Batch (-1.2420140846e-1f));
+        p = xsimd::fma (p, f, Batch (1.4249322787e-1f));
+        p = xsimd::fma (p, f, Batch (-1.6668057665e-1f));
+        p = xsimd::fma (p, f, Batch (2.0000714765e-1f));
+        p = xsimd::fma (p, f, Batch (-2.4999993993e-1f));
+        p = xsimd::fma (p, f, Batch (3.3333331174e-1f));
+        auto y = xsimd::fma (k, Batch (-2.12194440e-4f), p * f * f2);
+        y = xsimd::fnma (Batch (0.5f), f2, y);
+        return xsimd::fma (k, Batch (0.693359375f), f + y);
+    }
 
     // e^a where the condition holds, tanh (b) where it does not (b >= 0 there; what a
     // or b holds in the other lanes does not matter), from one exponential for both: E = e^a, or E = e^(-2 b) and tanh (b) = (1 - E) / (1 + E).
@@ -73,7 +143,7 @@ namespace
                                              const xsimd::batch<float, A>& b) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto e = xsimd::exp (xsimd::select (condition, a, Batch (-2.0f) * b));
+        const auto e = exp (xsimd::select (condition, a, Batch (-2.0f) * b));
         return xsimd::select (condition, e, (Batch (1.0f) - e) / (Batch (1.0f) + e));
     }
 
@@ -85,8 +155,6 @@ namespace
         return x * xsimd::batch<float, A> (1.0f / c);
     }
 
-    template <typename A>
-    inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& x) noexcept { return xsimd::exp (x); }
 
     //==============================================================================
     // Both channels of a stereo signal side by side, in lanes 0 and 1 of a batch of
@@ -129,13 +197,13 @@ namespace
         return x * x * xsimd::sqrt (x);
     }
 
-    // x^0.4f for x >= 1 (0.4f is 0.4000000059604645): exp2 (0.4f * log2 x).
+    // x^0.4f for x >= 1 (0.4f is 0.4000000059604645): e^(0.4f ln x).
     inline float powFourTenths (float x) noexcept { return std::pow (x, 0.4f); }
 
     template <typename A>
     inline xsimd::batch<float, A> powFourTenths (const xsimd::batch<float, A>& x) noexcept
     {
-        return xsimd::exp2 (0.4f * xsimd::log2 (x));
+        return exp (xsimd::batch<float, A> (0.4f) * log (x));
     }
 }
 }

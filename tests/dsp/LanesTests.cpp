@@ -38,15 +38,17 @@ namespace
 }
 
 // Every thousandth float or so over the ranges the circuits use: the batch versions
-// stay close to the C library's functions, which the scalar arithmetic calls. x^0.4
-// goes through exp2 and log2 in single precision: its error grows with the exponent,
-// to about 20 units in the last place for the largest knee inputs the circuits see
-// (about 1e10), a relative error near 1e-6 of a saturated value.
+// stay close to the C library's functions, which the scalar arithmetic calls. tanh is
+// a rational fit, rounded in single precision a few units in the last place away
+// near +-1 (3e-7). x^0.4 goes through log and exp in single precision: its error
+// grows with the logarithm, to about 20 units in the last place for the largest knee
+// inputs the circuits see (about 1e10), a relative error near 1e-6 of a saturated value.
 TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
 {
     const MathCase cases[] {
-        { "tanh", -60.0f, 60.0f, 2, [] (Batch x) { return lanes::tanh (x); }, [] (float x) { return tanhf (x); } },
+        { "tanh", -60.0f, 60.0f, 6, [] (Batch x) { return lanes::tanh (x); }, [] (float x) { return tanhf (x); } },
         { "exp", -80.0f, 0.0f, 2, [] (Batch x) { return lanes::exp (x); }, [] (float x) { return expf (x); } },
+        { "log", 1.0f, 1.0e12f, 2, [] (Batch x) { return lanes::log (x); }, [] (float x) { return logf (x); } },
         { "x^2.5", 0.0f, 3.0e7f, 3, [] (Batch x) { return lanes::powTwoAndAHalf (x); }, [] (float x) { return powf (x, 2.5f); } },
         { "x^0.4", 1.0f, 1.0e12f, 32, [] (Batch x) { return lanes::powFourTenths (x); }, [] (float x) { return powf (x, 0.4f); } },
     };
