@@ -88,24 +88,32 @@ namespace
     // e^x for x <= 88, from e^x = 2^n e^r with n the nearest integer to x / ln 2 and
     // |r| <= ln 2 / 2 (ln 2 in two parts, so that r is exact), e^r by the polynomial of
     // the Cephes library's expf (S. L. Moshier), within 2 units in the last place.
-    // Below -87.3 (where e^x leaves the normal floats) the argument is held at -87.3.
+    // The Tube circuit's sag envelope waits for this result, so its path is kept short:
+    // n is rounded by adding and taking away 1.5 * 2^23, the polynomial is evaluated in
+    // Estrin's scheme, and the range is handled beside it (e^x below -87.3, where it
+    // leaves the normal floats, is 0).
     template <typename A>
-    inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& value) noexcept
+    inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& x) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
-        const auto x = xsimd::min (xsimd::max (value, Batch (-87.3f)), Batch (88.0f));
-        const auto n = xsimd::nearbyint (x * Batch (1.44269504088896341f));
+        const Batch rounding (12582912.0f);   // 1.5 * 2^23
+        const auto shifted = xsimd::fma (x, Batch (1.44269504088896341f), rounding);
+        const auto n = shifted - rounding;
         auto r = xsimd::fnma (n, Batch (0.693359375f), x);
         r = xsimd::fnma (n, Batch (-2.12194440e-4f), r);
-        auto p = xsimd::fma (r, Batch (1.9875691500e-4f), Batch (1.3981999507e-3f));
-        p = xsimd::fma (p, r, Batch (8.3334519073e-3f));
-        p = xsimd::fma (p, r, Batch (4.1665795894e-2f));
-        p = xsimd::fma (p, r, Batch (1.6666665459e-1f));
-        p = xsimd::fma (p, r, Batch (5.0000001201e-1f));
-        const auto er = xsimd::fma (p, r * r, r) + Batch (1.0f);
-        const auto scale = xsimd::bitwise_cast<Batch> ((xsimd::to_int (n) + Ints (127)) << 23);
-        return er * scale;
+        const auto r2 = r * r;
+        const auto low = xsimd::fma (r, Batch (1.6666665459e-1f), Batch (5.0000001201e-1f));
+        const auto middle = xsimd::fma (r, Batch (8.3334519073e-3f), Batch (4.1665795894e-2f));
+        const auto high = xsimd::fma (r, Batch (1.9875691500e-4f), Batch (1.3981999507e-3f));
+        const auto p = xsimd::fma (xsimd::fma (high, r2, middle), r2, low);
+        const auto er = xsimd::fma (p, r2, r) + Batch (1.0f);
+
+        // 2^n from the low bits of the rounded sum, n held in -127 ... 127 (2^-127 is 0
+        // in exponent bits).
+        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
+        const auto scale = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
+        return xsimd::select (x < Batch (-87.3f), Batch (0.0f), er * scale);
     }
 
     // ln x for a normal x > 0, from x = 2^k m with m in [sqrt (1/2), sqrt (2)) and
