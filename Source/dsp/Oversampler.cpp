@@ -178,74 +178,124 @@ void Oversampler::reset() noexcept
     }
 }
 
-// Both paths' cascades of first-order all-passes over one value, states updated.
-// Where the direct path has one all-pass more, the delayed lanes leave its last one
-// with the value they took into it.
-Oversampler::Stereo Oversampler::bothPaths (PathPair& filter, Stereo input) noexcept
+// Both paths' cascades of first-order all-passes, numAllPasses of them (0: as many
+// as the filter has), over one value at a time. Coefficients and states are held in
+// locals while a block runs, so that a fixed-size cascade stays in registers.
+template <int numAllPasses>
+struct Oversampler::Cascade
 {
-    const auto last = (int) filter.coefficients.size() - 1;
-    const auto* coefficients = filter.coefficients.data();
-    auto* states = filter.states.data();
+    static constexpr int capacity = numAllPasses > 0 ? numAllPasses : 1;
+    Stereo fixedCoefficients[capacity], fixedStates[capacity];
+    PathPair& filter;
+    const int size;
 
-    for (int n = 0; n < last; ++n)
+    explicit Cascade (PathPair& f) noexcept : filter (f), size (numAllPasses > 0 ? numAllPasses : (int) f.coefficients.size())
     {
-        const auto alpha = coefficients[n];
-        const auto output = alpha * input + states[n];
-        states[n] = input - alpha * output;
-        input = output;
+        if constexpr (numAllPasses > 0)
+        {
+            for (int n = 0; n < numAllPasses; ++n)
+            {
+                fixedCoefficients[n] = filter.coefficients[(size_t) n];
+                fixedStates[n] = filter.states[(size_t) n];
+            }
+        }
     }
 
-    const auto alpha = coefficients[last];
-    const auto output = alpha * input + states[last];
-    states[last] = input - alpha * output;
-    return filter.lastIsDirectOnly ? directLanes (output, input) : output;
+    ~Cascade()
+    {
+        if constexpr (numAllPasses > 0)
+            for (int n = 0; n < numAllPasses; ++n)
+                filter.states[(size_t) n] = fixedStates[n];
+
+        snapToZero (filter.states);
+    }
+
+    // Where the direct path has one all-pass more, the delayed lanes leave its last
+    // one with the value they took into it.
+    Stereo process (Stereo input) noexcept
+    {
+        const auto* coefficients = numAllPasses > 0 ? fixedCoefficients : filter.coefficients.data();
+        auto* states = numAllPasses > 0 ? fixedStates : filter.states.data();
+        const auto last = size - 1;
+
+        for (int n = 0; n < last; ++n)
+        {
+            const auto alpha = coefficients[n];
+            const auto output = alpha * input + states[n];
+            states[n] = input - alpha * output;
+            input = output;
+        }
+
+        const auto alpha = coefficients[last];
+        const auto output = alpha * input + states[last];
+        states[last] = input - alpha * output;
+        return filter.lastIsDirectOnly ? directLanes (output, input) : output;
+    }
+};
+
+// Runs fn with the filter's cascade, of a fixed size where there is one for it.
+template <typename Fn>
+void Oversampler::withCascade (PathPair& filter, Fn&& fn) noexcept
+{
+    switch (filter.coefficients.size())
+    {
+        case 1: { Cascade<1> c (filter); fn (c); break; }
+        case 2: { Cascade<2> c (filter); fn (c); break; }
+        case 3: { Cascade<3> c (filter); fn (c); break; }
+        case 4: { Cascade<4> c (filter); fn (c); break; }
+        case 5: { Cascade<5> c (filter); fn (c); break; }
+        case 6: { Cascade<6> c (filter); fn (c); break; }
+        case 7: { Cascade<7> c (filter); fn (c); break; }
+        case 8: { Cascade<8> c (filter); fn (c); break; }
+        default: { Cascade<0> c (filter); fn (c); break; }
+    }
 }
 
 void Oversampler::upsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
                             int numSamples) noexcept
 {
-    auto& filter = stage.up;
-
-    for (int i = 0; i < numSamples; ++i)
+    withCascade (stage.up, [&] (auto& cascade)
     {
-        const auto y = bothPaths (filter, bothChannelsTwice (input, numChannels, i));
-
-        output[0][2 * i] = y.get (0);
-        output[0][2 * i + 1] = y.get (2);
-
-        if (numChannels > 1)
+        for (int i = 0; i < numSamples; ++i)
         {
-            output[1][2 * i] = y.get (1);
-            output[1][2 * i + 1] = y.get (3);
-        }
-    }
+            const auto y = cascade.process (bothChannelsTwice (input, numChannels, i));
 
-    snapToZero (filter.states);
+            output[0][2 * i] = y.get (0);
+            output[0][2 * i + 1] = y.get (2);
+
+            if (numChannels > 1)
+            {
+                output[1][2 * i] = y.get (1);
+                output[1][2 * i + 1] = y.get (3);
+            }
+        }
+    });
 }
 
 void Oversampler::downsample (Stage& stage, const float* const* input, float* const* output, int numChannels,
                               int numSamples) noexcept
 {
-    auto& filter = stage.down;
-    auto delay = stage.downDelay;
-
-    for (int i = 0; i < numSamples; ++i)
+    withCascade (stage.down, [&] (auto& cascade)
     {
-        const auto y = bothPaths (filter, bothChannelsOfTwo (input, numChannels, 2 * i));
+        auto delay = stage.downDelay;
 
-        // The delayed path's output of the sample before, moved to the direct lanes.
-        const auto delayed = xsimd::swizzle (delay, xsimd::batch_constant<xsimd::batch<uint32_t, xsimd::default_arch>, 2, 3, 0, 1>());
-        const auto out = (delayed + y) * 0.5f;
-        output[0][i] = out.get (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = cascade.process (bothChannelsOfTwo (input, numChannels, 2 * i));
 
-        if (numChannels > 1)
-            output[1][i] = out.get (1);
+            // The delayed path's output of the sample before, moved to the direct lanes.
+            const auto delayed = xsimd::swizzle (delay, xsimd::batch_constant<xsimd::batch<uint32_t, xsimd::default_arch>, 2, 3, 0, 1>());
+            const auto out = (delayed + y) * 0.5f;
+            output[0][i] = out.get (0);
 
-        delay = y;
-    }
+            if (numChannels > 1)
+                output[1][i] = out.get (1);
 
-    stage.downDelay = delay;
-    snapToZero (filter.states);
+            delay = y;
+        }
+
+        stage.downDelay = delay;
+    });
 }
 
 void Oversampler::processUp (const float* const* input, int numChannels, int numSamples) noexcept

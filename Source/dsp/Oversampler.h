@@ -69,7 +69,12 @@ private:
     };
 
     static void designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown);
-    static Stereo bothPaths (PathPair& filter, Stereo input) noexcept;
+    template <int numAllPasses>
+    struct Cascade;
+
+    template <typename Fn>
+    static void withCascade (PathPair& filter, Fn&& fn) noexcept;
+
     static void upsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
     static void downsample (Stage& stage, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
