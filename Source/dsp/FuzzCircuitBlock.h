@@ -333,59 +333,109 @@ private:
         outputState.store();
     }
 
+    // Tube: input filter and bias envelope sample by sample with the circuits side by
+    // side in plain floats, the first stage across values, then the coupling filter,
+    // the sag loop and the output filters sample by sample with the circuits in the
+    // lanes of one or two batches. The sag loop waits on its own shaper at every
+    // sample, so the block runs as a pipeline over pieces, as twoStages does: the
+    // bias envelopes of one piece run in the same loop as the sag loop of the piece
+    // two before it, and the first stage of the piece between them is shaped in
+    // between, all in the time the sag loop waits.
     template <int numCircuits>
-    static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int padded) noexcept
+    static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int) noexcept
     {
-        {
-            Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
-            const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
-            Fields<numCircuits> biasState (circuits, &FuzzCircuit::biasState);
-            const Fields<numCircuits> biasAttack (circuits, &FuzzCircuit::biasAttack);
-            const Fields<numCircuits> biasRelease (circuits, &FuzzCircuit::biasRelease);
-
-            for (int i = 0; i < n; ++i)
-            {
-                for (int c = 0; c < numCircuits; ++c)
-                {
-                    const auto k = i * numCircuits + c;
-                    const auto h = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c], scratch.roots[k]);
-                    scratch.values[k] = circuit::tubeBiasStage (h, biasState[c], biasAttack.values[c], biasRelease.values[c]);
-                }
-            }
-
-            inputState.store();
-            biasState.store();
-        }
-
-        acrossValues (scratch, 0, padded, [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
-
-        // From here on, sample by sample with the circuits in the lanes of one or two batches.
         static_assert (numCircuits <= 2 * lanes, "at most two batches of Tube circuits");
         constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;
-        tubeSecondStages<numCircuits, firstGroup> (circuits, block, scratch, n, 0);
+        constexpr int secondGroup = numCircuits - firstGroup;
 
-        if constexpr (numCircuits > lanes)
-            tubeSecondStages<numCircuits, numCircuits - lanes> (circuits + lanes, block + lanes, scratch, n, lanes);
+        Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
+        const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+        Fields<numCircuits> biasState (circuits, &FuzzCircuit::biasState);
+        const Fields<numCircuits> biasAttack (circuits, &FuzzCircuit::biasAttack);
+        const Fields<numCircuits> biasRelease (circuits, &FuzzCircuit::biasRelease);
+        SagLoop<numCircuits, firstGroup> first (circuits, block, 0);
+        SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, block, secondGroup > 0 ? lanes : 0);
+
+        const auto biasAt = [&] (int i)
+        {
+            for (int c = 0; c < numCircuits; ++c)
+            {
+                const auto k = i * numCircuits + c;
+                const auto h = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c], scratch.roots[k]);
+                scratch.values[k] = circuit::tubeBiasStage (h, biasState[c], biasAttack.values[c], biasRelease.values[c]);
+            }
+        };
+
+        const auto sagAt = [&] (int i)
+        {
+            first.step (scratch, i);
+
+            if constexpr (secondGroup > 0)
+                second.step (scratch, i);
+        };
+
+        for (int newest = 0; newest < n + 2 * pieceSamples; newest += pieceSamples)
+        {
+            const auto middle = newest - pieceSamples;
+            const auto oldest = middle - pieceSamples;
+
+            if (oldest >= 0 && newest + pieceSamples <= n)
+            {
+                for (int t = 0; t < pieceSamples; ++t)
+                {
+                    biasAt (newest + t);
+                    sagAt (oldest + t);
+                }
+            }
+            else
+            {
+                for (int i = newest; i < newest + pieceSamples && i < n; ++i)
+                    biasAt (i);
+
+                for (int i = oldest < 0 ? n : oldest; i < oldest + pieceSamples && i < n; ++i)
+                    sagAt (i);
+            }
+
+            if (middle >= 0 && middle < n)
+                acrossValues (scratch, middle * numCircuits, (middle + pieceSamples < n ? middle + pieceSamples : n) * numCircuits,
+                              [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
+        }
+
+        inputState.store();
+        biasState.store();
+        first.store();
+
+        if constexpr (secondGroup > 0)
+            second.store();
     }
 
-    // The lanes hold circuits first ... first + inGroup - 1 of numCircuits.
+    // The coupling filter, sag loop and output filters of the circuits first ...
+    // first + inGroup - 1 of numCircuits, in the lanes of one batch, a sample at a time.
     template <int numCircuits, int inGroup>
-    static void tubeSecondStages (FuzzCircuit* const* group, float* const* block, const Scratch& scratch, int n,
-                                  int first) noexcept
+    struct SagLoop
     {
-        auto couplingState = gather<inGroup> (group, &FuzzCircuit::couplingState);
-        const auto couplingCoeff = gather<inGroup> (group, &FuzzCircuit::couplingCoeff);
-        auto sagState = gather<inGroup> (group, &FuzzCircuit::sagState);
-        const auto sagAttack = gather<inGroup> (group, &FuzzCircuit::sagAttack);
-        const auto sagRelease = gather<inGroup> (group, &FuzzCircuit::sagRelease);
-        auto dcState = gather<inGroup> (group, &FuzzCircuit::dcState);
-        const auto dcCoeff = gather<inGroup> (group, &FuzzCircuit::dcCoeff);
-        auto outputState = gather<inGroup> (group, &FuzzCircuit::outputState);
-        const auto outputCoeff = gather<inGroup> (group, &FuzzCircuit::outputCoeff);
-        alignas (64) float out[laneCount];
+        FuzzCircuit* const* group;
+        float* const* block;
+        int first;
+        Batch couplingState, couplingCoeff, sagState, sagAttack, sagRelease, dcState, dcCoeff, outputState, outputCoeff;
 
-        for (int i = 0; i < n; ++i)
+        SagLoop (FuzzCircuit* const* circuits, float* const* samples, int firstCircuit) noexcept
+            : group (circuits + firstCircuit), block (samples + firstCircuit), first (firstCircuit),
+              couplingState (gather<inGroup> (group, &FuzzCircuit::couplingState)),
+              couplingCoeff (gather<inGroup> (group, &FuzzCircuit::couplingCoeff)),
+              sagState (gather<inGroup> (group, &FuzzCircuit::sagState)),
+              sagAttack (gather<inGroup> (group, &FuzzCircuit::sagAttack)),
+              sagRelease (gather<inGroup> (group, &FuzzCircuit::sagRelease)),
+              dcState (gather<inGroup> (group, &FuzzCircuit::dcState)),
+              dcCoeff (gather<inGroup> (group, &FuzzCircuit::dcCoeff)),
+              outputState (gather<inGroup> (group, &FuzzCircuit::outputState)),
+              outputCoeff (gather<inGroup> (group, &FuzzCircuit::outputCoeff))
         {
+        }
+
+        VELMORANT_ALWAYS_INLINE void step (const Scratch& scratch, int i) noexcept
+        {
+            alignas (64) float out[laneCount];
             const auto a = Batch::load_unaligned (scratch.values + i * numCircuits + first);
             const auto r = Batch::load_unaligned (scratch.roots + i * numCircuits + first);
             const auto e = circuit::couplingStage (a, couplingState, couplingCoeff);
@@ -396,9 +446,12 @@ private:
                 block[c][i] = out[c];
         }
 
-        scatter<inGroup> (group, &FuzzCircuit::couplingState, couplingState);
-        scatter<inGroup> (group, &FuzzCircuit::sagState, sagState);
-        scatter<inGroup> (group, &FuzzCircuit::dcState, dcState);
-        scatter<inGroup> (group, &FuzzCircuit::outputState, outputState);
-    }
+        void store() const noexcept
+        {
+            scatter<inGroup> (group, &FuzzCircuit::couplingState, couplingState);
+            scatter<inGroup> (group, &FuzzCircuit::sagState, sagState);
+            scatter<inGroup> (group, &FuzzCircuit::dcState, dcState);
+            scatter<inGroup> (group, &FuzzCircuit::outputState, outputState);
+        }
+    };
 };
