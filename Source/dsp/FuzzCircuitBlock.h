@@ -4,6 +4,7 @@
 #include "FuzzCircuit.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 // FuzzCircuit::processBlock for one instruction set (Arch, an xsimd architecture):
@@ -167,16 +168,22 @@ private:
     }
 
     // The filters' states of up to four circuits side by side, in the lanes of a
-    // four-lane batch: one filter step of every circuit of a column is one vector
-    // step. A column reads and writes four neighbouring values of the stretch; lanes
-    // past its last circuit hold the next sample's values, are computed along, and
-    // what they write is written over by that sample's own column.
-    using Column = xsimd::make_sized_batch_t<float, 4>;
-    static constexpr int columnLanes = 4;
+    // four-lane batch (of up to eight in a full batch where there are more than four
+    // circuits and a batch holds eight): one filter step of every circuit of a column
+    // is one vector step. A column reads and writes neighbouring values of the
+    // stretch; lanes past its last circuit hold the next sample's values, are
+    // computed along, and what they write is written over by that sample's own column.
+    template <int numCircuits>
+    static constexpr int columnLanesFor = numCircuits > 4 && lanes >= 8 ? 8 : 4;
+
+    template <int numCircuits>
+    using ColumnFor = std::conditional_t<(columnLanesFor<numCircuits> == 8), Batch, xsimd::make_sized_batch_t<float, 4>>;
 
     template <int numCircuits>
     struct Columns
     {
+        using Column = ColumnFor<numCircuits>;
+        static constexpr int columnLanes = columnLanesFor<numCircuits>;
         static constexpr int count = (numCircuits + columnLanes - 1) / columnLanes;
 
         Column values[(size_t) count];
@@ -187,7 +194,7 @@ private:
         {
             for (int k = 0; k < count; ++k)
             {
-                alignas (16) float lane[columnLanes] {};
+                alignas (64) float lane[(size_t) columnLanes] {};
 
                 for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
                     lane[v] = circuits[k * columnLanes + v]->*field;
@@ -200,7 +207,7 @@ private:
         {
             for (int k = 0; k < count; ++k)
             {
-                alignas (16) float lane[columnLanes];
+                alignas (64) float lane[(size_t) columnLanes];
                 values[k].store_aligned (lane);
 
                 for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
@@ -210,15 +217,18 @@ private:
 
         Column& operator[] (int k) noexcept { return values[k]; }
         const Column& operator[] (int k) const noexcept { return values[k]; }
-    };
 
-    // Input samples i of the circuits of column k.
-    template <int numCircuits>
-    static Column inputColumn (float* const* block, int k, int i) noexcept
-    {
-        const auto at = [&] (int v) { return k * columnLanes + v < numCircuits ? block[k * columnLanes + v][i] : 0.0f; };
-        return Column { at (0), at (1), at (2), at (3) };
-    }
+        // Input samples i of the circuits of column k, built in registers.
+        static Column inputs (float* const* block, int k, int i) noexcept
+        {
+            const auto at = [&] (int v) { return k * columnLanes + v < numCircuits ? block[k * columnLanes + v][i] : 0.0f; };
+
+            if constexpr (columnLanes == 8)
+                return Column { at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7) };
+            else
+                return Column { at (0), at (1), at (2), at (3) };
+        }
+    };
 
     // Germanium and Silicon: input filter, first stage, coupling filter, second stage,
     // output filters (with Silicon's treble lift). The filters' recursions are
@@ -234,6 +244,8 @@ private:
                            FirstStage first, SecondStage second) noexcept
     {
         using Fields = Columns<numCircuits>;
+        using Column = typename Fields::Column;
+        constexpr int columnLanes = Fields::columnLanes;
         constexpr int numColumns = Fields::count;
         Fields inputState (circuits, &FuzzCircuit::inputState);
         const Fields inputCoeff (circuits, &FuzzCircuit::inputCoeff);
@@ -252,7 +264,7 @@ private:
         const auto inputAt = [&] (int k, int i)
         {
             const auto at = i * numCircuits + k * columnLanes;
-            circuit::inputStage (inputColumn<numCircuits> (block, k, i), inputState[k], inputCoeff[k],
+            circuit::inputStage (Fields::inputs (block, k, i), inputState[k], inputCoeff[k],
                                  Column::load_unaligned (roots + at))
                 .store_unaligned (values + at);
         };
@@ -273,7 +285,7 @@ private:
             if constexpr (presence)
                 y = circuit::presenceLift (y, presenceState[k], presenceCoeff[k]);
 
-            alignas (16) float out[columnLanes];
+            alignas (64) float out[(size_t) columnLanes];
             circuit::outputStage (y, dcState[k], dcCoeff[k], outputState[k], outputCoeff[k]).store_aligned (out);
 
             for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
