@@ -171,15 +171,19 @@ namespace
         return tubeShape (l) + tubeFirstLevel;
     }
 
-    // Tube second stage: the sag envelope of its output lowers its input gain.
+    // Tube second stage: the sag envelope of its output lowers its input gain. The
+    // envelope feeds back through the shaper at every sample, so its products and
+    // sums are fused where the lanes can (lanes::multiplyAdd; a plain float rounds
+    // each, as written).
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V attack, V release) noexcept
     {
         const auto q = sagState;
-        const auto v = ((r * e) * tubeSecondGain) * (1.0f / (tubeSagDepth * q + 1.0f)) - tubeSecondOffset;
+        const auto gain = 1.0f / lanes::multiplyAdd (V (tubeSagDepth), q, V (1.0f));
+        const auto v = lanes::multiplyAdd ((r * e) * tubeSecondGain, gain, V (-tubeSecondOffset));
         const auto f = tubeShape (v) + tubeSecondLevel;
         const auto m = lanes::abs (f);
-        onePole (sagState, m, lanes::select (m <= q, release, attack));
+        sagState = lanes::multiplyAdd (q - m, lanes::select (m <= q, release, attack), m);    // the one-pole, fused
         return f * tubeOutputGain;
     }
 

@@ -39,6 +39,9 @@ namespace
     // x / c for a constant c: the reference arithmetic divides.
     inline float divideByConstant (float x, float c) noexcept { return x / c; }
 
+    // a * b + c: the reference arithmetic rounds the product and the sum.
+    inline float multiplyAdd (float a, float b, float c) noexcept { return a * b + c; }
+
     // e^a where the condition holds, tanh (b) where it does not (b >= 0 there); only
     // the one needed is evaluated.
     inline float expOrTanh (bool condition, float a, float b) noexcept { return condition ? std::exp (a) : std::tanh (b); }
@@ -153,6 +156,14 @@ namespace
         using Batch = xsimd::batch<float, A>;
         const auto e = exp (xsimd::select (condition, a, Batch (-2.0f) * b));
         return xsimd::select (condition, e, (Batch (1.0f) - e) / (Batch (1.0f) + e));
+    }
+
+    // a * b + c, fused (one rounding) where it shortens a loop that waits on it.
+    template <typename A>
+    inline xsimd::batch<float, A> multiplyAdd (const xsimd::batch<float, A>& a, const xsimd::batch<float, A>& b,
+                                               const xsimd::batch<float, A>& c) noexcept
+    {
+        return xsimd::fma (a, b, c);
     }
 
     // x / c for a constant c, as a product with the reciprocal: within about one unit

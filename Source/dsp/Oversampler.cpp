@@ -185,7 +185,7 @@ template <int numAllPasses>
 struct Oversampler::Cascade
 {
     static constexpr int capacity = numAllPasses > 0 ? numAllPasses : 1;
-    Stereo fixedCoefficients[capacity], fixedStates[capacity];
+    Stereo fixedCoefficients[(size_t) capacity], fixedStates[(size_t) capacity];
     PathPair& filter;
     const int size;
 
