@@ -127,23 +127,28 @@ private:
             const auto count = n * numCircuits;
             const auto padded = (count + lanes - 1) / lanes * lanes;
 
-            // r = sqrt (drive), taken again only where the drive changes.
+            // r = sqrt (drive) of every sample, a batch at a time (the square root is
+            // exact, so a batch gives the values one at a time would), then spread
+            // over the stretch's values; circuits that share a drive share the roots.
+            alignas (64) float line[(size_t) stretchValues + laneCount];
+
             for (int c = 0; c < numCircuits; ++c)
             {
                 const auto* drive = drives[c] + start;
-                auto lastDrive = drive[0];
-                auto root = std::sqrt (lastDrive);
+
+                if (c == 0 || drives[c] != drives[c - 1])
+                {
+                    int i = 0;
+
+                    for (; i + lanes <= n; i += lanes)
+                        xsimd::sqrt (Batch::load_unaligned (drive + i)).store_aligned (line + i);
+
+                    for (; i < n; ++i)
+                        line[i] = std::sqrt (drive[i]);
+                }
 
                 for (int i = 0; i < n; ++i)
-                {
-                    if (drive[i] != lastDrive)
-                    {
-                        lastDrive = drive[i];
-                        root = std::sqrt (lastDrive);
-                    }
-
-                    scratch.roots[i * numCircuits + c] = root;
-                }
+                    scratch.roots[i * numCircuits + c] = line[i];
             }
 
             for (int k = count; k < padded + lanes; ++k)
