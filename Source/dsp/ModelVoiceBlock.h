@@ -28,21 +28,18 @@ struct ModelVoiceBlock
 private:
     // One group of voices over the whole block, sample by sample: the branch
     // filters of each voice in plain floats, then the group's weighting filters and
-    // sums in the lanes of double batches. Lanes past the group's last voice run on
-    // silence and are never written back.
+    // sums in the lanes of double batches. Lanes past the group's last voice repeat
+    // its first voice's input and are never written back.
     static void runGroup (ModelVoice* const* group, const float* const* outputs, int first, int count, int numVoices,
                           int n, double decimation, const StepEnds& steps) noexcept
     {
-        static const float silence[1] {};
         const float* lines[laneCount];
-        int strides[laneCount];
         float lowStates[laneCount], highStates[laneCount], lowCoeffs[laneCount], highCoeffs[laneCount];
 
         for (int v = 0; v < lanes; ++v)
         {
             const auto* source = group[v < count ? v : 0];
-            lines[v] = v < count ? outputs[v] : silence;
-            strides[v] = v < count ? 1 : 0;
+            lines[v] = outputs[v < count ? v : 0];
             lowStates[v] = v < count ? source->lowState : 0.0f;
             highStates[v] = v < count ? source->highState : 0.0f;
             lowCoeffs[v] = source->lowCoeff;
@@ -77,7 +74,7 @@ private:
 
             for (int v = 0; v < lanes; ++v)
             {
-                const auto y = lines[v][i * strides[v]];
+                const auto y = lines[v][i];
                 low[v] = (double) voice::lowBranch (y, lowStates[v], lowCoeffs[v]);
                 high[v] = (double) voice::highBranch (y, highStates[v], highCoeffs[v]);
             }

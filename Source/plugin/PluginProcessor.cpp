@@ -308,22 +308,31 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
     const auto numSamples = audio.numSamples;
     const auto numOversampled = oversamplingFactor * numSamples;
 
-    // The drive law only where the smoothed drive moved.
+    // The drive law only where the smoothed drive moved; a settled drive is one
+    // value for the whole chunk.
     driveSmoothed.setTargetValue (fuzzValue->load());
-    auto lastDrive = -1.0f;
-    auto gain = 0.0f;
 
-    for (int j = 0; j < numOversampled; ++j)
+    if (! driveSmoothed.isSmoothing())
     {
-        const auto drive = driveSmoothed.getNextValue();
+        std::fill_n (driveGains.begin(), numOversampled, driveGain (activeMode, driveSmoothed.getTargetValue()));
+    }
+    else
+    {
+        auto lastDrive = -1.0f;
+        auto gain = 0.0f;
 
-        if (drive != lastDrive)
+        for (int j = 0; j < numOversampled; ++j)
         {
-            lastDrive = drive;
-            gain = driveGain (activeMode, drive);
-        }
+            const auto drive = driveSmoothed.getNextValue();
 
-        driveGains[(size_t) j] = gain;
+            if (drive != lastDrive)
+            {
+                lastDrive = drive;
+                gain = driveGain (activeMode, drive);
+            }
+
+            driveGains[(size_t) j] = gain;
+        }
     }
 
     if (referenceArithmetic)
