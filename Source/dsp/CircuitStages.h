@@ -90,9 +90,7 @@ namespace
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeShape (V u) noexcept
     {
-        const auto positive = u >= V (0.0f);
-        const auto shaped = lanes::expOrTanh (positive, -tubeRise * u, lanes::divideByConstant (u, tubeNegativeScale));
-        return lanes::select (positive, lanes::divideByConstant (1.0f - shaped, tubeRise), tubeNegativeScale * shaped);
+        return lanes::riseOrTanh (u, tubeRise, tubeNegativeScale);
     }
 
     //==============================================================================

@@ -42,9 +42,13 @@ namespace
     // a * b + c: the reference arithmetic rounds the product and the sum.
     inline float multiplyAdd (float a, float b, float c) noexcept { return a * b + c; }
 
-    // e^a where the condition holds, tanh (b) where it does not (b >= 0 there); only
-    // the one needed is evaluated.
-    inline float expOrTanh (bool condition, float a, float b) noexcept { return condition ? std::exp (a) : std::tanh (b); }
+    // A saturating shaper's two halves: (1 - e^(-rise u)) / rise for u >= 0, and
+    // scale * tanh (u / scale) below (scale < 0, so that u / scale > 0 there). Only
+    // the half needed is evaluated.
+    inline float riseOrTanh (float u, float rise, float scale) noexcept
+    {
+        return u >= 0.0f ? (1.0f - std::exp (-rise * u)) / rise : scale * std::tanh (u / scale);
+    }
 
     //==============================================================================
     // Batches.
@@ -145,17 +149,45 @@ namespace
         return xsimd::fma (k, Batch (0.693359375f), f + y);
     }
 
-    // e^a where the condition holds, tanh (b) where it does not (b >= 0 there; what a
-    // or b holds in the other lanes does not matter), from one exponential for both: E = e^a, or E = e^(-2 b) and tanh (b) = (1 - E) / (1 + E).
-    // A batch would otherwise evaluate both functions in every lane, and the Tube
-    // circuit's sag envelope waits for the result; within about 1e-7 of them.
+    // 2^t for t <= 127 (0 below -126), as 2^n 2^f with n the nearest integer to t
+    // (rounded by adding and taking away 1.5 * 2^23) and 2^f = 1 + f P (f) on
+    // |f| <= 1/2 by the polynomial of the Cephes library's exp2f (S. L. Moshier),
+    // evaluated in Estrin's scheme; within 2 units in the last place.
     template <typename A>
-    inline xsimd::batch<float, A> expOrTanh (const xsimd::batch_bool<float, A>& condition, const xsimd::batch<float, A>& a,
-                                             const xsimd::batch<float, A>& b) noexcept
+    inline xsimd::batch<float, A> exp2 (const xsimd::batch<float, A>& t) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto e = exp (xsimd::select (condition, a, Batch (-2.0f) * b));
-        return xsimd::select (condition, e, (Batch (1.0f) - e) / (Batch (1.0f) + e));
+        using Ints = xsimd::batch<int32_t, A>;
+        const Batch rounding (12582912.0f);
+        const auto shifted = t + rounding;
+        const auto f = t - (shifted - rounding);
+        const auto f2 = f * f;
+        const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
+        const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
+        const auto high = xsimd::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
+        const auto p = xsimd::fma (xsimd::fma (high, f2, middle), f2, low);
+        const auto twoToF = xsimd::fma (p, f, Batch (1.0f));
+
+        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
+        const auto scale = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
+        return xsimd::select (t < Batch (-126.0f), Batch (0.0f), twoToF * scale);
+    }
+
+    // Both halves from one exponential: E = e^(-rise u) above zero, E = e^(-2 u / scale)
+    // below, where tanh (u / scale) = (1 - E) / (1 + E); so the shaper is (1 - E) times
+    // 1 / rise or scale / (1 + E). A batch would otherwise evaluate both functions in
+    // every lane, and the Tube circuit's sag envelope waits for the result: the
+    // exponential is a power of two with log2 e folded into its factor. Within about
+    // 1e-7 of the two functions.
+    template <typename A>
+    inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        constexpr float log2e = 1.44269504088896341f;
+        const auto positive = u >= Batch (0.0f);
+        const auto e = exp2 (xsimd::select (positive, u * Batch (-rise * log2e), u * Batch (-2.0f * log2e / scale)));
+        const auto factor = xsimd::select (positive, Batch (1.0f / rise), Batch (scale) / (Batch (1.0f) + e));
+        return (Batch (1.0f) - e) * factor;
     }
 
     // a * b + c, fused (one rounding) where it shortens a loop that waits on it.
