@@ -86,11 +86,11 @@ namespace
     }
 
     // Tube: (1 - e^(-1.5 u)) / 1.5 for u >= 0, -1.4 tanh (u / -1.4) below (where
-    // u / -1.4 is positive).
+    // u / -1.4 is positive), plus the stage's offset.
     template <typename V>
-    VELMORANT_ALWAYS_INLINE V tubeShape (V u) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeShape (V u, float offset) noexcept
     {
-        return lanes::riseOrTanh (u, tubeRise, tubeNegativeScale);
+        return lanes::riseOrTanh (u, tubeRise, tubeNegativeScale, offset);
     }
 
     //==============================================================================
@@ -166,7 +166,7 @@ namespace
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeFirstStage (V l) noexcept
     {
-        return tubeShape (l) + tubeFirstLevel;
+        return tubeShape (l, tubeFirstLevel);
     }
 
     // Tube second stage: the sag envelope of its output lowers its input gain. The
@@ -179,7 +179,7 @@ namespace
         const auto q = sagState;
         const auto gain = 1.0f / lanes::multiplyAdd (V (tubeSagDepth), q, V (1.0f));
         const auto v = lanes::multiplyAdd ((r * e) * tubeSecondGain, gain, V (-tubeSecondOffset));
-        const auto f = tubeShape (v) + tubeSecondLevel;
+        const auto f = tubeShape (v, tubeSecondLevel);
         const auto m = lanes::abs (f);
         sagState = lanes::multiplyAdd (q - m, lanes::select (m <= q, release, attack), m);    // the one-pole, fused
         return f * tubeOutputGain;

@@ -42,12 +42,12 @@ namespace
     // a * b + c: the reference arithmetic rounds the product and the sum.
     inline float multiplyAdd (float a, float b, float c) noexcept { return a * b + c; }
 
-    // A saturating shaper's two halves: (1 - e^(-rise u)) / rise for u >= 0, and
-    // scale * tanh (u / scale) below (scale < 0, so that u / scale > 0 there). Only
-    // the half needed is evaluated.
-    inline float riseOrTanh (float u, float rise, float scale) noexcept
+    // A saturating shaper's two halves, plus an offset: (1 - e^(-rise u)) / rise for
+    // u >= 0, and scale * tanh (u / scale) below (scale < 0, so that u / scale > 0
+    // there). Only the half needed is evaluated.
+    inline float riseOrTanh (float u, float rise, float scale, float offset) noexcept
     {
-        return u >= 0.0f ? (1.0f - std::exp (-rise * u)) / rise : scale * std::tanh (u / scale);
+        return (u >= 0.0f ? (1.0f - std::exp (-rise * u)) / rise : scale * std::tanh (u / scale)) + offset;
     }
 
     //==============================================================================
@@ -178,16 +178,16 @@ namespace
     // 1 / rise or scale / (1 + E). A batch would otherwise evaluate both functions in
     // every lane, and the Tube circuit's sag envelope waits for the result: the
     // exponential is a power of two with log2 e folded into its factor. Within about
-    // 1e-7 of the two functions.
+    // 1e-7 of the two functions. The offset is added in the same step as the factor.
     template <typename A>
-    inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale) noexcept
+    inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         constexpr float log2e = 1.44269504088896341f;
         const auto positive = u >= Batch (0.0f);
         const auto e = exp2 (xsimd::select (positive, u * Batch (-rise * log2e), u * Batch (-2.0f * log2e / scale)));
         const auto factor = xsimd::select (positive, Batch (1.0f / rise), Batch (scale) / (Batch (1.0f) + e));
-        return (Batch (1.0f) - e) * factor;
+        return xsimd::fma (Batch (1.0f) - e, factor, Batch (offset));
     }
 
     // a * b + c, fused (one rounding) where it shortens a loop that waits on it.
