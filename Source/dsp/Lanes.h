@@ -19,7 +19,8 @@
 // these functions runs unchanged on a plain float, where it is the reference
 // arithmetic with the C library's functions (tanhf, expf, powf), and on a batch,
 // where every lane computes the same expression with vector versions of those
-// functions.
+// functions: polynomial and rational fits, each within a few units in the last
+// place, with no range checks beyond what the circuits can feed them.
 //
 // Every function here has internal linkage: the same templates are compiled once
 // per instruction set (see SimdKernels), and no copy built for a wider instruction
