@@ -178,8 +178,9 @@ namespace
     // below, where tanh (u / scale) = (1 - E) / (1 + E); so the shaper is (1 - E) times
     // 1 / rise or scale / (1 + E). A batch would otherwise evaluate both functions in
     // every lane, and the Tube circuit's sag envelope waits for the result: the
-    // exponential is a power of two with log2 e folded into its factor. Within about
-    // 1e-7 of the two functions. The offset is added in the same step as the factor.
+    // exponential is a power of two with log2 e folded into its factor. Within 4e-7 of
+    // the two functions (a few units in the last place of the saturated values). The
+    // offset is added in the same step as the factor.
     template <typename A>
     inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {

@@ -49,6 +49,7 @@ TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
         { "tanh", -60.0f, 60.0f, 6, [] (Batch x) { return lanes::tanh (x); }, [] (float x) { return tanhf (x); } },
         { "exp", -80.0f, 0.0f, 2, [] (Batch x) { return lanes::exp (x); }, [] (float x) { return expf (x); } },
         { "log", 1.0f, 1.0e12f, 2, [] (Batch x) { return lanes::log (x); }, [] (float x) { return logf (x); } },
+        { "exp2", -126.0f, 0.0f, 2, [] (Batch x) { return lanes::exp2 (x); }, [] (float x) { return exp2f (x); } },
         { "x^2.5", 0.0f, 3.0e7f, 3, [] (Batch x) { return lanes::powTwoAndAHalf (x); }, [] (float x) { return powf (x, 2.5f); } },
         { "x^0.4", 1.0f, 1.0e12f, 32, [] (Batch x) { return lanes::powFourTenths (x); }, [] (float x) { return powf (x, 0.4f); } },
     };
@@ -90,6 +91,47 @@ TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
     EXPECT_EQ (lanes::tanh (Batch (0.0f)).get (0), 0.0f);
     EXPECT_EQ (lanes::tanh (Batch (-1.0e4f)).get (0), -1.0f);
     EXPECT_EQ (lanes::exp (Batch (0.0f)).get (0), 1.0f);
+    EXPECT_EQ (lanes::exp2 (Batch (0.0f)).get (0), 1.0f);
+    EXPECT_EQ (lanes::exp2 (Batch (-500.0f)).get (0), 0.0f);
+
     EXPECT_EQ (lanes::powTwoAndAHalf (Batch (0.0f)).get (0), 0.0f);
     EXPECT_EQ (lanes::powFourTenths (Batch (1.0f)).get (0), 1.0f);
+}
+
+// The Tube shaper's two halves from one power of two in lanes, against the plain-float
+// expf and tanhf halves: near zero both are 1 minus a number close to 1, so they are
+// compared in absolute terms, within a few units in the last place of the largest
+// values (1.4 plus the offset).
+TEST (Lanes, TubeShaperHalvesFromOnePowerOfTwo)
+{
+    const auto shaper = [] (auto u) { return lanes::riseOrTanh (u, 1.5f, -1.4f, 0.25f); };
+    float worst = 0.0f, worstArgument = 0.0f;
+    alignas (64) float arguments[Batch::size], values[Batch::size];
+
+    for (int k = -600000; k < 600000; k += (int) Batch::size)
+    {
+        for (size_t lane = 0; lane < Batch::size; ++lane)
+            arguments[lane] = 1.0e-4f * (float) (k + (int) lane);
+
+        shaper (Batch::load_aligned (arguments)).store_aligned (values);
+
+        for (size_t lane = 0; lane < Batch::size; ++lane)
+        {
+            const auto error = std::abs (values[lane] - shaper (arguments[lane]));
+
+            if (error > worst)
+            {
+                worst = error;
+                worstArgument = arguments[lane];
+            }
+        }
+    }
+
+    EXPECT_LE (worst, 4.0e-7f) << "at " << worstArgument;
+
+    // Zero, and both ends, where the halves saturate at 1 / 1.5 and -1.4 (plus the offset).
+    EXPECT_EQ (shaper (Batch (0.0f)).get (0), 0.25f);
+    EXPECT_NEAR (shaper (Batch (1.0e6f)).get (0), 0.25f + 1.0f / 1.5f, 1.0e-7f);
+    EXPECT_NEAR (shaper (Batch (-1.0e6f)).get (0), 0.25f - 1.4f, 1.0e-7f);
+    EXPECT_EQ (lanes::exp2 (Batch (-500.0f)).get (0), 0.0f);
 }
