@@ -169,19 +169,28 @@ namespace
         return tubeShape (l, tubeFirstLevel);
     }
 
-    // Tube second stage: the sag envelope of its output lowers its input gain. The
-    // envelope feeds back through the shaper at every sample, so its products and
-    // sums are fused where the lanes can (lanes::multiplyAdd; a plain float rounds
-    // each, as written).
+    // The sag envelope's gain on the second stage's input: 1 / (1 + 0.6 sagState).
     template <typename V>
-    VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V attack, V release) noexcept
+    VELMORANT_ALWAYS_INLINE V tubeSagGain (V sagState) noexcept
+    {
+        return 1.0f / lanes::multiplyAdd (V (tubeSagDepth), sagState, V (1.0f));
+    }
+
+    // Tube second stage: the sag envelope of its output lowers its input gain. The
+    // envelope feeds back through the shaper at every sample, so its steps are the
+    // lanes' shortest: products and sums fused where the lanes can (a plain float
+    // rounds each, as written), the gain's division carried from the sample before
+    // in `sagGain` (lanes::divideAdd; seed it with tubeSagGain) and the envelope's
+    // direction told by the bits of its values.
+    template <typename V>
+    VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V& sagGain, V attack, V release) noexcept
     {
         const auto q = sagState;
-        const auto gain = 1.0f / lanes::multiplyAdd (V (tubeSagDepth), q, V (1.0f));
-        const auto v = lanes::multiplyAdd ((r * e) * tubeSecondGain, gain, V (-tubeSecondOffset));
+        const auto v = lanes::divideAdd ((r * e) * tubeSecondGain, lanes::multiplyAdd (V (tubeSagDepth), q, V (1.0f)),
+                                         sagGain, V (-tubeSecondOffset));
         const auto f = tubeShape (v, tubeSecondLevel);
         const auto m = lanes::abs (f);
-        sagState = lanes::multiplyAdd (q - m, lanes::select (m <= q, release, attack), m);    // the one-pole, fused
+        sagState = lanes::multiplyAdd (q - m, lanes::selectAtMost (m, q, release, attack), m);    // the one-pole, fused
         return f * tubeOutputGain;
     }
 

@@ -97,7 +97,8 @@ float FuzzCircuit::process (float x, float drive) noexcept
     {
         const auto l = tubeBiasStage (h, biasState, biasAttack, biasRelease);
         const auto e = couplingStage (tubeFirstStage (l), couplingState, couplingCoeff);
-        y = tubeSecondStage (e, r, sagState, sagAttack, sagRelease);
+        auto sagGain = 0.0f;   // divided afresh at every sample
+        y = tubeSecondStage (e, r, sagState, sagGain, sagAttack, sagRelease);
     }
 
     return outputStage (y, dcState, dcCoeff, outputState, outputCoeff);

@@ -435,6 +435,7 @@ private:
         float* const* block;
         int first;
         Batch couplingState, couplingCoeff, sagState, sagAttack, sagRelease, dcState, dcCoeff, outputState, outputCoeff;
+        Batch sagGain;   // carried from sample to sample
 
         SagLoop (FuzzCircuit* const* circuits, float* const* samples, int firstCircuit) noexcept
             : group (circuits + firstCircuit), block (samples + firstCircuit), first (firstCircuit),
@@ -446,7 +447,8 @@ private:
               dcState (gather<inGroup> (group, &FuzzCircuit::dcState)),
               dcCoeff (gather<inGroup> (group, &FuzzCircuit::dcCoeff)),
               outputState (gather<inGroup> (group, &FuzzCircuit::outputState)),
-              outputCoeff (gather<inGroup> (group, &FuzzCircuit::outputCoeff))
+              outputCoeff (gather<inGroup> (group, &FuzzCircuit::outputCoeff)),
+              sagGain (circuit::tubeSagGain (sagState))
         {
         }
 
@@ -456,7 +458,7 @@ private:
             const auto a = Batch::load_unaligned (scratch.values + i * numCircuits + first);
             const auto r = Batch::load_unaligned (scratch.roots + i * numCircuits + first);
             const auto e = circuit::couplingStage (a, couplingState, couplingCoeff);
-            const auto y = circuit::tubeSecondStage (e, r, sagState, sagAttack, sagRelease);
+            const auto y = circuit::tubeSecondStage (e, r, sagState, sagGain, sagAttack, sagRelease);
             circuit::outputStage (y, dcState, dcCoeff, outputState, outputCoeff).store_aligned (out);
 
             for (int c = 0; c < inGroup; ++c)

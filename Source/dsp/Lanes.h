@@ -51,6 +51,19 @@ namespace
         return (u >= 0.0f ? (1.0f - std::exp (-rise * u)) / rise : scale * std::tanh (u / scale)) + offset;
     }
 
+    // x / d + c, keeping 1 / d in `reciprocal` (lanes carry it from call to call).
+    inline float divideAdd (float x, float d, float& reciprocal, float c) noexcept
+    {
+        reciprocal = 1.0f / d;
+        return x * reciprocal + c;
+    }
+
+    // a <= b ? atMost : above.
+    inline float selectAtMost (float a, float b, float atMost, float above) noexcept
+    {
+        return a <= b ? atMost : above;
+    }
+
     //==============================================================================
     // Batches.
     template <typename T, typename A>
@@ -150,17 +163,20 @@ namespace
         return xsimd::fma (k, Batch (0.693359375f), f + y);
     }
 
-    // 2^t for t <= 127 (0 below -126), as 2^n 2^f with n the nearest integer to t
-    // (rounded by adding and taking away 1.5 * 2^23) and 2^f = 1 + f P (f) on
+    // 2^(k u) for k u <= 127 (0 below -126), as 2^n 2^f with n the nearest integer to
+    // k u (rounded by adding and taking away 1.5 * 2^23; the sum is fused with the
+    // product, so that the rounding does not wait for it) and 2^f = 1 + f P (f) on
     // |f| <= 1/2 by the polynomial of the Cephes library's exp2f (S. L. Moshier),
-    // evaluated in Estrin's scheme; within 2 units in the last place.
+    // evaluated in Estrin's scheme; within 2 units in the last place. 2^n is added to
+    // the exponent bits rather than multiplied in.
     template <typename A>
-    inline xsimd::batch<float, A> exp2 (const xsimd::batch<float, A>& t) noexcept
+    inline xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
         const Batch rounding (12582912.0f);
-        const auto shifted = t + rounding;
+        const auto t = u * Batch (k);
+        const auto shifted = xsimd::fma (u, Batch (k), rounding);
         const auto f = t - (shifted - rounding);
         const auto f2 = f * f;
         const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
@@ -169,27 +185,62 @@ namespace
         const auto p = xsimd::fma (xsimd::fma (high, f2, middle), f2, low);
         const auto twoToF = xsimd::fma (p, f, Batch (1.0f));
 
-        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
-        const auto scale = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
-        return xsimd::select (t < Batch (-126.0f), Batch (0.0f), twoToF * scale);
+        const auto n = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding);
+        const auto scaled = xsimd::bitwise_cast<Batch> (xsimd::bitwise_cast<Ints> (twoToF) + (n << 23));
+        return xsimd::select (t < Batch (-126.0f), Batch (0.0f), scaled);
     }
 
-    // Both halves from one exponential: E = e^(-rise u) above zero, E = e^(-2 u / scale)
-    // below, where tanh (u / scale) = (1 - E) / (1 + E); so the shaper is (1 - E) times
-    // 1 / rise or scale / (1 + E). A batch would otherwise evaluate both functions in
-    // every lane, and the Tube circuit's sag envelope waits for the result: the
-    // exponential is a power of two with log2 e folded into its factor. Within 4e-7 of
-    // the two functions (a few units in the last place of the saturated values). The
-    // offset is added in the same step as the factor.
+    // 2^t for t <= 127 (0 below -126).
+    template <typename A>
+    inline xsimd::batch<float, A> exp2 (const xsimd::batch<float, A>& t) noexcept
+    {
+        return exp2Of (t, 1.0f);
+    }
+
+    // Both halves, each from one power of two with log2 e folded into its factor:
+    // E = e^(-rise u) for the upper half, (1 - E) / rise, and E = e^(-2 u / scale) for
+    // the lower, where tanh (u / scale) = (1 - E) / (1 + E). The Tube circuit's sag
+    // envelope waits for the result, and its lanes are few: both halves are computed
+    // side by side, so that no step waits for the sign test. Within 4e-7 of the two
+    // functions (a few units in the last place of the saturated values). The offset
+    // is added in the same step as the factor.
     template <typename A>
     inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         constexpr float log2e = 1.44269504088896341f;
-        const auto positive = u >= Batch (0.0f);
-        const auto e = exp2 (xsimd::select (positive, u * Batch (-rise * log2e), u * Batch (-2.0f * log2e / scale)));
-        const auto factor = xsimd::select (positive, Batch (1.0f / rise), Batch (scale) / (Batch (1.0f) + e));
-        return xsimd::fma (Batch (1.0f) - e, factor, Batch (offset));
+        const auto rising = exp2Of (u, -rise * log2e);
+        const auto falling = exp2Of (u, -2.0f * log2e / scale);
+        const auto upper = xsimd::fma (Batch (1.0f) - rising, Batch (1.0f / rise), Batch (offset));
+        const auto lower = xsimd::fma ((Batch (1.0f) - falling) / (Batch (1.0f) + falling), Batch (scale), Batch (offset));
+        return xsimd::select (u >= Batch (0.0f), upper, lower);
+    }
+
+    // x / d + c, for a divisor d that moves little from one call to the next, with
+    // `reciprocal` carried between the calls (1 / d of the call before). Lanes refine the reciprocal they carry by one Newton
+    // step, g = g' (2 - d g'), whose relative error is the square of d's relative
+    // change since the call before (below 1e-7 for a change of 3e-4), and fuse x g'
+    // into it, so that only the step waits for d.
+    template <typename A>
+    inline xsimd::batch<float, A> divideAdd (const xsimd::batch<float, A>& x, const xsimd::batch<float, A>& d,
+                                             xsimd::batch<float, A>& reciprocal, const xsimd::batch<float, A>& c) noexcept
+    {
+        const auto correction = xsimd::fnma (d, reciprocal, xsimd::batch<float, A> (2.0f));
+        const auto result = xsimd::fma (x * reciprocal, correction, c);
+        reciprocal = reciprocal * correction;
+        return result;
+    }
+
+    // a <= b ? atMost : above, for a and b >= 0 (not NaN): lanes compare the bits as
+    // integers, which order non-negative floats alike and answer in one cycle.
+    template <typename A>
+    inline xsimd::batch<float, A> selectAtMost (const xsimd::batch<float, A>& a, const xsimd::batch<float, A>& b,
+                                                const xsimd::batch<float, A>& atMost,
+                                                const xsimd::batch<float, A>& above) noexcept
+    {
+        using Ints = xsimd::batch<int32_t, A>;
+        const auto bits = [] (const xsimd::batch<float, A>& x) { return xsimd::bitwise_cast<Ints> (x); };
+        return xsimd::bitwise_cast<xsimd::batch<float, A>> (xsimd::select (bits (a) > bits (b), bits (above), bits (atMost)));
     }
 
     // a * b + c, fused (one rounding) where it shortens a loop that waits on it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,4 +135,37 @@ TEST (Lanes, TubeShaperHalvesFromOnePowerOfTwo)
     EXPECT_NEAR (shaper (Batch (1.0e6f)).get (0), 0.25f + 1.0f / 1.5f, 1.0e-7f);
     EXPECT_NEAR (shaper (Batch (-1.0e6f)).get (0), 0.25f - 1.4f, 1.0e-7f);
     EXPECT_EQ (lanes::exp2 (Batch (-500.0f)).get (0), 0.0f);
+}
+
+// A quotient whose divisor drifts as the Tube sag gain's does, 1 + 0.6 q with q an
+// envelope rising towards 1.3 at its fastest (20 ms) and falling back: lanes carry the
+// reciprocal from call to call and refine it by one Newton step, so their error is
+// the square of the divisor's step, largest at the lowest rate the circuits run at.
+TEST (Lanes, DriftingQuotientFollowsTheDivision)
+{
+    struct Case { double rate; double maxRelative; };
+
+    for (const auto c : { Case { 192000.0, 3.0e-7 }, Case { 24000.0, 4.0e-6 }, Case { 8000.0, 4.0e-5 } })
+    {
+        const auto attack = std::exp (-1.0 / (0.02 * c.rate));
+        const auto release = std::exp (-1.0 / (0.25 * c.rate));
+        double q = 0.0, worst = 0.0;
+        float scalarReciprocal = 0.0f;
+        auto reciprocal = Batch (1.0f);   // 1 / (1 + 0.6 * 0), the seed
+
+        for (int i = 0; i < (int) c.rate; ++i)
+        {
+            const auto target = i < (int) c.rate / 2 ? 1.3 : 0.0;
+            q = target > q ? target + (q - target) * attack : target + (q - target) * release;
+            const auto d = (float) (1.0 + 0.6 * q);
+            const auto x = 0.5f + 1.0e-5f * (float) (i % 1000);
+            const auto lanesValue = lanes::divideAdd (Batch (x), Batch (d), reciprocal, Batch (-0.2f)).get (0);
+            const auto exact = (double) x / (double) d - 0.2;
+            worst = std::max (worst, std::abs (lanesValue - exact) * d / x);   // relative to the quotient
+            EXPECT_EQ (lanes::divideAdd (x, d, scalarReciprocal, -0.2f), x * (1.0f / d) - 0.2f);
+        }
+
+        EXPECT_LE (worst, c.maxRelative) << "at " << c.rate << " Hz";
+        EXPECT_GT (worst, 0.0);
+    }
 }
