@@ -180,14 +180,13 @@ namespace
     // envelope feeds back through the shaper at every sample, so its steps are the
     // lanes' shortest: products and sums fused where the lanes can (a plain float
     // rounds each, as written), the gain's division carried from the sample before
-    // in `sagGain` (lanes::divideAdd; seed it with tubeSagGain) and the envelope's
+    // in `sagGain` (lanes::divideByOnePlusAdd; seed it with tubeSagGain) and the envelope's
     // direction told by the bits of its values.
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V& sagGain, V attack, V release) noexcept
     {
         const auto q = sagState;
-        const auto v = lanes::divideAdd ((r * e) * tubeSecondGain, lanes::multiplyAdd (V (tubeSagDepth), q, V (1.0f)),
-                                         sagGain, V (-tubeSecondOffset));
+        const auto v = lanes::divideByOnePlusAdd ((r * e) * tubeSecondGain, tubeSagDepth, q, sagGain, V (-tubeSecondOffset));
         const auto f = tubeShape (v, tubeSecondLevel);
         const auto m = lanes::abs (f);
         sagState = lanes::multiplyAdd (q - m, lanes::selectAtMost (m, q, release, attack), m);    // the one-pole, fused

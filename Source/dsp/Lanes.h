@@ -51,10 +51,11 @@ namespace
         return (u >= 0.0f ? (1.0f - std::exp (-rise * u)) / rise : scale * std::tanh (u / scale)) + offset;
     }
 
-    // x / d + c, keeping 1 / d in `reciprocal` (lanes carry it from call to call).
-    inline float divideAdd (float x, float d, float& reciprocal, float c) noexcept
+    // x / (1 + a q) + c, keeping the reciprocal in `reciprocal` (lanes carry it from
+    // call to call).
+    inline float divideByOnePlusAdd (float x, float a, float q, float& reciprocal, float c) noexcept
     {
-        reciprocal = 1.0f / d;
+        reciprocal = 1.0f / (a * q + 1.0f);
         return x * reciprocal + c;
     }
 
@@ -216,16 +217,20 @@ namespace
         return xsimd::select (u >= Batch (0.0f), upper, lower);
     }
 
-    // x / d + c, for a divisor d that moves little from one call to the next, with
-    // `reciprocal` carried between the calls (1 / d of the call before). Lanes refine the reciprocal they carry by one Newton
-    // step, g = g' (2 - d g'), whose relative error is the square of d's relative
-    // change since the call before (below 1e-7 for a change of 3e-4), and fuse x g'
-    // into it, so that only the step waits for d.
+    // x / (1 + a q) + c, for a q that moves little from one call to the next, with
+    // `reciprocal` carried between the calls (1 / (1 + a q) of the call before). Lanes
+    // refine the reciprocal they carry by one Newton step, g = g' (2 - (1 + a q) g'),
+    // whose relative error is the square of the divisor's relative change since the
+    // call before (below 1e-7 for a change of 3e-4). The step is one fused
+    // multiply-add on q, (2 - g') - a g' q, and x g' is fused into it: only two steps
+    // wait for q.
     template <typename A>
-    inline xsimd::batch<float, A> divideAdd (const xsimd::batch<float, A>& x, const xsimd::batch<float, A>& d,
-                                             xsimd::batch<float, A>& reciprocal, const xsimd::batch<float, A>& c) noexcept
+    inline xsimd::batch<float, A> divideByOnePlusAdd (const xsimd::batch<float, A>& x, float a,
+                                                      const xsimd::batch<float, A>& q, xsimd::batch<float, A>& reciprocal,
+                                                      const xsimd::batch<float, A>& c) noexcept
     {
-        const auto correction = xsimd::fnma (d, reciprocal, xsimd::batch<float, A> (2.0f));
+        using Batch = xsimd::batch<float, A>;
+        const auto correction = xsimd::fnma (reciprocal * Batch (a), q, Batch (2.0f) - reciprocal);
         const auto result = xsimd::fma (x * reciprocal, correction, c);
         reciprocal = reciprocal * correction;
         return result;

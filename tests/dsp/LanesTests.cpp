@@ -157,12 +157,13 @@ TEST (Lanes, DriftingQuotientFollowsTheDivision)
         {
             const auto target = i < (int) c.rate / 2 ? 1.3 : 0.0;
             q = target > q ? target + (q - target) * attack : target + (q - target) * release;
-            const auto d = (float) (1.0 + 0.6 * q);
+            const auto d = 1.0 + 0.6 * (double) (float) q;
             const auto x = 0.5f + 1.0e-5f * (float) (i % 1000);
-            const auto lanesValue = lanes::divideAdd (Batch (x), Batch (d), reciprocal, Batch (-0.2f)).get (0);
-            const auto exact = (double) x / (double) d - 0.2;
-            worst = std::max (worst, std::abs (lanesValue - exact) * d / x);   // relative to the quotient
-            EXPECT_EQ (lanes::divideAdd (x, d, scalarReciprocal, -0.2f), x * (1.0f / d) - 0.2f);
+            const auto lanesValue = lanes::divideByOnePlusAdd (Batch (x), 0.6f, Batch ((float) q), reciprocal, Batch (-0.2f)).get (0);
+            const auto exact = (double) x / d - 0.2;
+            worst = std::max (worst, std::abs (lanesValue - exact) * d / (double) x);   // relative to the quotient
+            EXPECT_EQ (lanes::divideByOnePlusAdd (x, 0.6f, (float) q, scalarReciprocal, -0.2f),
+                       x * (1.0f / (0.6f * (float) q + 1.0f)) - 0.2f);
         }
 
         EXPECT_LE (worst, c.maxRelative) << "at " << c.rate << " Hz";
