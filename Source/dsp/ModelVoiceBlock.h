@@ -26,17 +26,22 @@ struct ModelVoiceBlock
     }
 
 private:
+    // The branch filters of a group, a voice per lane of four floats (the first
+    // `lanes` of them used).
+    using Floats = xsimd::make_sized_batch_t<float, 4>;
+    static_assert (lanes <= 4, "a group's branch filters fit in four float lanes");
+
     // One group of voices over the whole block, sample by sample: the branch
-    // filters of each voice in plain floats, then the group's weighting filters and
-    // sums in the lanes of double batches. Lanes past the group's last voice repeat
-    // its first voice's input and are never written back.
+    // filters in lanes of floats, then the group's weighting filters and sums in the
+    // lanes of double batches. Lanes past the group's last voice repeat its first
+    // voice's input and are never written back.
     static void runGroup (ModelVoice* const* group, const float* const* outputs, int first, int count, int numVoices,
                           int n, double decimation, const StepEnds& steps) noexcept
     {
-        const float* lines[laneCount];
-        float lowStates[laneCount], highStates[laneCount], lowCoeffs[laneCount], highCoeffs[laneCount];
+        const float* lines[4];
+        alignas (16) float lowStates[4] {}, highStates[4] {}, lowCoeffs[4] {}, highCoeffs[4] {};
 
-        for (int v = 0; v < lanes; ++v)
+        for (int v = 0; v < 4; ++v)
         {
             const auto* source = group[v < count ? v : 0];
             lines[v] = outputs[v < count ? v : 0];
@@ -46,6 +51,10 @@ private:
             highCoeffs[v] = source->highCoeff;
         }
 
+        auto lowState = Floats::load_aligned (lowStates);
+        auto highState = Floats::load_aligned (highStates);
+        const auto lowCoeff = Floats::load_aligned (lowCoeffs);
+        const auto highCoeff = Floats::load_aligned (highCoeffs);
         auto lowWeighting = gatherWeighting (group, count, &ModelVoice::lowWeighting);
         auto highWeighting = gatherWeighting (group, count, &ModelVoice::highWeighting);
         auto sumLow = gatherSum (group, count, &BandEnergies::low);
@@ -70,14 +79,10 @@ private:
         for (int i = 0; i < n; ++i)
         {
             endSteps (i);
-            alignas (64) double low[laneCount], high[laneCount];
-
-            for (int v = 0; v < lanes; ++v)
-            {
-                const auto y = lines[v][i];
-                low[v] = (double) voice::lowBranch (y, lowStates[v], lowCoeffs[v]);
-                high[v] = (double) voice::highBranch (y, highStates[v], highCoeffs[v]);
-            }
+            alignas (16) float low[4], high[4];
+            const Floats y { lines[0][i], lines[1][i], lines[2][i], lines[3][i] };
+            voice::lowBranch (y, lowState, lowCoeff).store_aligned (low);
+            voice::highBranch (y, highState, highCoeff).store_aligned (high);
 
             const auto kl = lowWeighting.process (Doubles::load_aligned (low));
             const auto kh = highWeighting.process (Doubles::load_aligned (high));
@@ -85,6 +90,9 @@ private:
         }
 
         endSteps (n);
+
+        lowState.store_aligned (lowStates);
+        highState.store_aligned (highStates);
 
         for (int v = 0; v < count; ++v)
         {
