@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xsimd/xsimd.hpp>
+
 // The two filter steps the signal chain is built from, written once for a plain
 // value (float or double) and for a batch of lanes (xsimd::batch). Internal
 // linkage, as in Lanes.h: each instruction set compiles its own copy.
@@ -22,6 +24,24 @@ namespace
         const V y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    // The same section on lanes of doubles (the loudness filters), its products and
+    // sums fused: the next sample waits for two fused multiply-adds instead of a
+    // product, a difference, a sum and another product and sum. Its rounding differs
+    // from the plain double's near 1e-16, far below anything the loudness is read
+    // to. Lanes of floats (the equalisers) keep the stated order: a low shelf boosted
+    // at 40 Hz carries a change in the last place of its input into the output at
+    // -70 dB.
+    template <typename A>
+    inline xsimd::batch<double, A> secondOrder (xsimd::batch<double, A> x, xsimd::batch<double, A> b0, xsimd::batch<double, A> b1,
+                                                xsimd::batch<double, A> b2, xsimd::batch<double, A> a1, xsimd::batch<double, A> a2,
+                                                xsimd::batch<double, A>& s1, xsimd::batch<double, A>& s2) noexcept
+    {
+        const auto y = xsimd::fma (b0, x, s1);
+        s1 = xsimd::fnma (a1, y, xsimd::fma (b1, x, s2));
+        s2 = xsimd::fnma (a2, y, b2 * x);
         return y;
     }
 }

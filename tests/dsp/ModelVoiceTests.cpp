@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
-// The voices' branches, weighting filters and energy sums in SIMD lanes do exactly
-// the per-sample arithmetic: for every SIMD level, 1 to 20 voices with their own
-// circuit outputs, taken in blocks of uneven length with controller steps ending
-// inside them (twice at the same sample too), hand out the same step sums and end
-// with the same sums and filter states, bit for bit, as voices fed one sample at a
-// time that take their sums at the same samples.
+// The voices' branches, weighting filters and energy sums in SIMD lanes do the
+// per-sample arithmetic: for every SIMD level, 1 to 20 voices with their own circuit
+// outputs, taken in blocks of uneven length with controller steps ending inside them
+// (twice at the same sample too), hand out the same step sums and end with the same
+// sums and filter states as voices fed one sample at a time that take their sums at
+// the same samples. The single-precision branch filters agree bit for bit; the
+// double-precision weighting filters fuse their products and sums in lanes, so they
+// and the sums agree to 1e-12 (of the band energies, for the cross term, which
+// cancels); a sample or a step out of place would be off by far more.
 TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
 {
+    const auto closeTo = [] (double value) { return 1.0e-12 * std::max (std::abs (value), 1.0e-3); };
     constexpr double rate = 24000.0;
     constexpr int numSamples = 3000;
     constexpr int maxVoices = 20;
@@ -89,9 +94,9 @@ TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
             for (size_t k = 0; k < blockSteps.size(); ++k)
             {
                 SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << numVoices << " voices, record " << k);
-                ASSERT_EQ (blockSteps[k].low, scalarSteps[k].low);
-                ASSERT_EQ (blockSteps[k].high, scalarSteps[k].high);
-                ASSERT_EQ (blockSteps[k].cross, scalarSteps[k].cross);
+                ASSERT_NEAR (blockSteps[k].low, scalarSteps[k].low, closeTo (scalarSteps[k].low));
+                ASSERT_NEAR (blockSteps[k].high, scalarSteps[k].high, closeTo (scalarSteps[k].high));
+                ASSERT_NEAR (blockSteps[k].cross, scalarSteps[k].cross, closeTo (scalarSteps[k].low + scalarSteps[k].high));
             }
 
             for (int v = 0; v < numVoices; ++v)
@@ -100,13 +105,13 @@ TEST (ModelVoice, BlockAccumulationMatchesOneSampleAtATime)
                 const auto& b = block[(size_t) v];
                 const auto& s = scalar[(size_t) v];
                 EXPECT_GT (scalarSteps[scalarSteps.size() - (size_t) (numVoices - v)].low, 0.0);
-                EXPECT_EQ (b.sums.low, s.sums.low);
-                EXPECT_EQ (b.sums.high, s.sums.high);
-                EXPECT_EQ (b.sums.cross, s.sums.cross);
+                EXPECT_NEAR (b.sums.low, s.sums.low, closeTo (s.sums.low));
+                EXPECT_NEAR (b.sums.high, s.sums.high, closeTo (s.sums.high));
+                EXPECT_NEAR (b.sums.cross, s.sums.cross, closeTo (s.sums.low + s.sums.high));
                 EXPECT_EQ (b.lowState, s.lowState);
                 EXPECT_EQ (b.highState, s.highState);
-                EXPECT_EQ (b.lowWeighting.shelfS1, s.lowWeighting.shelfS1);
-                EXPECT_EQ (b.highWeighting.highPassS2, s.highWeighting.highPassS2);
+                EXPECT_NEAR (b.lowWeighting.shelfS1, s.lowWeighting.shelfS1, 1.0e-12);
+                EXPECT_NEAR (b.highWeighting.highPassS2, s.highWeighting.highPassS2, 1.0e-12);
             }
         }
     }
