@@ -168,7 +168,7 @@ private:
                                               [] (Batch h) { return circuit::siliconFirstStage (h); },
                                               [] (Batch e, Batch r) { return circuit::siliconSecondStage (e, r); });
             else
-                tube<numCircuits> (circuits, block, scratch, n, padded);
+                tube<numCircuits> (circuits, block, scratch, n);
         }
     }
 
@@ -359,7 +359,7 @@ private:
     // two before it, and the first stage of the piece between them is shaped in
     // between, all in the time the sag loop waits.
     template <int numCircuits>
-    static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n, int) noexcept
+    static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n) noexcept
     {
         static_assert (numCircuits <= 2 * lanes, "at most two batches of Tube circuits");
         constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;

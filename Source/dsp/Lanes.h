@@ -191,13 +191,6 @@ namespace
         return xsimd::select (t < Batch (-126.0f), Batch (0.0f), scaled);
     }
 
-    // 2^t for t <= 127 (0 below -126).
-    template <typename A>
-    inline xsimd::batch<float, A> exp2 (const xsimd::batch<float, A>& t) noexcept
-    {
-        return exp2Of (t, 1.0f);
-    }
-
     // Both halves, each from one power of two with log2 e folded into its factor:
     // E = e^(-rise u) for the upper half, (1 - E) / rise, and E = e^(-2 u / scale) for
     // the lower, where tanh (u / scale) = (1 - E) / (1 + E). The Tube circuit's sag

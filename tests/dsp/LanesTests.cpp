@@ -50,7 +50,7 @@ TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
         { "tanh", -60.0f, 60.0f, 6, [] (Batch x) { return lanes::tanh (x); }, [] (float x) { return tanhf (x); } },
         { "exp", -80.0f, 0.0f, 2, [] (Batch x) { return lanes::exp (x); }, [] (float x) { return expf (x); } },
         { "log", 1.0f, 1.0e12f, 2, [] (Batch x) { return lanes::log (x); }, [] (float x) { return logf (x); } },
-        { "exp2", -126.0f, 0.0f, 2, [] (Batch x) { return lanes::exp2 (x); }, [] (float x) { return exp2f (x); } },
+        { "exp2", -126.0f, 0.0f, 2, [] (Batch x) { return lanes::exp2Of (x, 1.0f); }, [] (float x) { return exp2f (x); } },
         { "x^2.5", 0.0f, 3.0e7f, 3, [] (Batch x) { return lanes::powTwoAndAHalf (x); }, [] (float x) { return powf (x, 2.5f); } },
         { "x^0.4", 1.0f, 1.0e12f, 32, [] (Batch x) { return lanes::powFourTenths (x); }, [] (float x) { return powf (x, 0.4f); } },
     };
@@ -92,8 +92,8 @@ TEST (Lanes, BatchMathFollowsTheCLibraryOverTheRangesUsed)
     EXPECT_EQ (lanes::tanh (Batch (0.0f)).get (0), 0.0f);
     EXPECT_EQ (lanes::tanh (Batch (-1.0e4f)).get (0), -1.0f);
     EXPECT_EQ (lanes::exp (Batch (0.0f)).get (0), 1.0f);
-    EXPECT_EQ (lanes::exp2 (Batch (0.0f)).get (0), 1.0f);
-    EXPECT_EQ (lanes::exp2 (Batch (-500.0f)).get (0), 0.0f);
+    EXPECT_EQ (lanes::exp2Of (Batch (0.0f), 1.0f).get (0), 1.0f);
+    EXPECT_EQ (lanes::exp2Of (Batch (-500.0f), 1.0f).get (0), 0.0f);
 
     EXPECT_EQ (lanes::powTwoAndAHalf (Batch (0.0f)).get (0), 0.0f);
     EXPECT_EQ (lanes::powFourTenths (Batch (1.0f)).get (0), 1.0f);
@@ -134,7 +134,7 @@ TEST (Lanes, TubeShaperHalvesFromOnePowerOfTwo)
     EXPECT_EQ (shaper (Batch (0.0f)).get (0), 0.25f);
     EXPECT_NEAR (shaper (Batch (1.0e6f)).get (0), 0.25f + 1.0f / 1.5f, 1.0e-7f);
     EXPECT_NEAR (shaper (Batch (-1.0e6f)).get (0), 0.25f - 1.4f, 1.0e-7f);
-    EXPECT_EQ (lanes::exp2 (Batch (-500.0f)).get (0), 0.0f);
+    EXPECT_EQ (lanes::exp2Of (Batch (-500.0f), 1.0f).get (0), 0.0f);
 }
 
 // A quotient whose divisor drifts as the Tube sag gain's does, 1 + 0.6 q with q an
