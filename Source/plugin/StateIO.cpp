@@ -37,10 +37,48 @@ namespace
         }
     }
 
+    // UTF-8 as the standard defines it (RFC 3629), up to the first zero byte or `size`
+    // bytes: every sequence complete and in its shortest form, no surrogates, nothing
+    // above U+10FFFF. JUCE's own check lets overlong forms through (0xC0 0xB2 for "2"),
+    // which its reader then takes apart differently from how it writes them back.
+    bool isWellFormedUtf8 (const unsigned char* text, int size)
+    {
+        for (int i = 0; i < size && text[i] != 0;)
+        {
+            const auto lead = text[i];
+            int following = 0;
+            unsigned char low = 0x80, high = 0xbf;   // the range of the byte after the lead
+
+            if (lead < 0x80)                   following = 0;
+            else if (lead >= 0xc2 && lead <= 0xdf) following = 1;
+            else if (lead == 0xe0)             { following = 2; low = 0xa0; }
+            else if (lead == 0xed)             { following = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef) following = 2;
+            else if (lead == 0xf0)             { following = 3; low = 0x90; }
+            else if (lead == 0xf4)             { following = 3; high = 0x8f; }
+            else if (lead >= 0xf1 && lead <= 0xf3) following = 3;
+            else                               return false;
+
+            if (i + following >= size && following > 0)
+                return false;
+
+            for (int k = 1; k <= following; ++k)
+            {
+                const auto byte = text[i + k];
+                if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                    return false;
+            }
+
+            i += 1 + following;
+        }
+
+        return true;
+    }
+
     // The text part of a block is the part the XML reader gets: after the 8-byte header, as
     // many bytes as the length field says or as there are. JUCE's XML reader trusts that text
     // to be UTF-8 and reads past its end on a broken sequence, so a block whose text is not
-    // valid UTF-8 counts as damaged.
+    // well-formed UTF-8 counts as damaged.
     bool hasValidText (const void* data, int sizeInBytes)
     {
         const auto* bytes = static_cast<const char*> (data);
@@ -48,7 +86,7 @@ namespace
         if (length <= 0)
             return false;
 
-        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+        return isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes + 8), juce::jmin (sizeInBytes - 8, length));
     }
 
     // Saved blocks hold elements only, after the one leading XML declaration. JUCE's XML

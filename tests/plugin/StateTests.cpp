@@ -149,6 +149,14 @@ TEST (StateBlock, BadBlocksAreIgnoredWithoutAnyChange)
         blockFromRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>\xff\xff\xff\xff\xff"),
         blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.\xfe" "1\"/></PARAMS>"),
         blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\"/></PARAMS>\xe2\x88"),
+        // Sequences that are not UTF-8 although their bytes have its shape: an overlong "2"
+        // in a tag name (found by the state fuzzer: the block was taken and saved back with
+        // half of the sequence, and that saved block was refused), an encoded surrogate,
+        // and a code point above U+10FFFF.
+        fixture ("bad-state/overlong-utf8-in-tag.bin"),
+        blockFromRawText ("<PARAMS><PAR\xc0\xb2 id=\"fuzz\" value=\"0.1\"/></PARAMS>"),
+        blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\" x=\"\xed\xa0\x80\"/></PARAMS>"),
+        blockFromRawText ("<PARAMS><PARAM id=\"fuzz\" value=\"0.1\" x=\"\xf4\x90\x80\x80\"/></PARAMS>"),
     };
 
     for (const auto& bad : badBlocks)
@@ -182,6 +190,21 @@ TEST (StateBlock, OlderStatesKeepParametersTheyDoNotMention)
     const auto saved = saveState (processor);
     const juce::String text (static_cast<const char*> (saved.getData()) + 8);
     EXPECT_TRUE (text.contains ("id=\"gateFloor\" value=\"-24"));
+}
+
+// Text in other scripts is UTF-8 like any other: two-, three- and four-byte sequences,
+// at the edges of the ranges the stricter check of the text allows, leave a block whole.
+TEST (StateBlock, MultiByteTextIsTaken)
+{
+    FuzzBoxProcessor processor;
+    const auto block = blockFromRawText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS note=\"\xc3\xa9 \xe0\xa0\x80 "
+                                         "\xed\x9f\xbf \xe2\x86\x92 \xf0\x9f\x8e\xb8 \xf4\x8f\xbf\xbf\">"
+                                         "<PARAM id=\"fuzz\" value=\"0.25\"/></PARAMS>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (value (processor, "fuzz"), 0.25f);
+    EXPECT_EQ (processor.apvts.state.getProperty ("note").toString(),
+               juce::String (juce::CharPointer_UTF8 ("\xc3\xa9 \xe0\xa0\x80 \xed\x9f\xbf \xe2\x86\x92 \xf0\x9f\x8e\xb8 \xf4\x8f\xbf\xbf")));
 }
 
 TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
