@@ -14,11 +14,12 @@ namespace
     // Brings a restored tree into the shape the parameter state takes over safely:
     // a stored value that is not a finite number counts as missing (the parameter's
     // default), and a parameter the tree does not mention keeps its current value.
+    // The parameter state finds a parameter's child by its id whatever the child's
+    // type, so every child's value is checked, not only those of PARAM children.
     void prepareForRestore (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
     {
         for (auto child : tree)
-            if (child.hasType (paramType) && child.hasProperty (valueProperty)
-                && ! isFiniteNumber (child.getProperty (valueProperty)))
+            if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
                 child.removeProperty (valueProperty, nullptr);
 
         for (auto* parameter : state.processor.getParameters())

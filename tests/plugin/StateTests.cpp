@@ -215,13 +215,18 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
     setValue (processor, "mix", 0.4f);
     setValue (processor, "gate", -30.0f);
     setValue (processor, "outHighFreq", 2000.0f);
+    setValue (processor, "outLowFreq", 300.0f);
+    setValue (processor, "inMidQ", 4.0f);
 
-    // A child without a value, and values that are not finite numbers, give the default.
+    // A child without a value, and values that are not finite numbers, give the default,
+    // also in a child of another type (the parameter state finds a child by its id; the
+    // state fuzzer found the second of these).
     auto block = blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <params uiScale=\"1.25\">"
                                "<PARAM id=\"fuzz\" value=\"0.6\"/><PARAM id=\"tone\"/>"
                                "<PARAM id=\"volume\" value=\"nan\"/><PARAM id=\"mix\" value=\"inf\"/>"
                                "<PARAM id=\"gate\" value=\"loud\"/><PARAM id=\"gateRelease\" value=\"5000\"/>"
-                               "<PARAM id=\"outHighFreq\" value=\"1e-99999999999\"/></params>");
+                               "<PARAM id=\"outHighFreq\" value=\"1e-99999999999\"/>"
+                               "<OTHER id=\"outLowFreq\" value=\"nan\"/><PAMRA id=\"inMidQ\" value=\"0.11e308997317791\"/></params>");
     // Claim more text than the block holds: only the bytes present are read.
     const juce::uint32 tooLong = 100000;
     std::memcpy (static_cast<char*> (block.getData()) + 4, &tooLong, 4);
@@ -234,6 +239,12 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
     EXPECT_FLOAT_EQ (value (processor, "gate"), -96.0f);
     EXPECT_FLOAT_EQ (value (processor, "gateRelease"), 1000.0f); // limited by the range
     EXPECT_FLOAT_EQ (value (processor, "outHighFreq"), 5000.0f); // an exponent past any float
+
+    for (const auto* id : { "outLowFreq", "inMidQ" })
+    {
+        auto* param = processor.apvts.getParameter (id);
+        EXPECT_FLOAT_EQ (param->getValue(), param->getDefaultValue()) << id;
+    }
     EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 1.25);
     EXPECT_FALSE (processor.apvts.state.hasProperty ("inputEqOpen"));
 
