@@ -4,7 +4,7 @@
 // "realtime" is seconds of audio processed per CPU second.
 
 #include "BenchProcessing.h"
-#include "dsp/AutoGain.h"
+#include "dsp/autogain/AutoGain.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 

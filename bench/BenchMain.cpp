@@ -2,7 +2,7 @@
 #include "BenchSignals.h"
 
 #if VELMORANT_BENCH_IN_PROCESS
- #include "dsp/SimdKernels.h"
+ #include "dsp/simd/SimdKernels.h"
 #endif
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // whole chain's processBlock benchmark at the same rate.
 
 #include "BenchProcessing.h"
-#include "dsp/ThreeBandEq.h"
+#include "dsp/eq/ThreeBandEq.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 

@@ -4,7 +4,7 @@
 // calibration voices in the auto gain's model). "evaluations" counts circuit
 // evaluations per second.
 
-#include "dsp/FuzzCircuit.h"
+#include "dsp/circuit/FuzzCircuit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 # SIMD kernels: the signal chain's block kernels are compiled once per instruction
-# set from the same templates (Source/dsp/SimdKernels*.cpp), and the widest one the
+# set from the same templates (Source/dsp/simd/SimdKernels*.cpp), and the widest one the
 # processor runs is chosen at run time.
 #   auto      scalar, the target's baseline (SSE2 / NEON) and, on x86-64, AVX2 + FMA
 #   baseline  scalar and the baseline only
@@ -13,16 +13,16 @@ endif()
 
 find_path(VELMORANT_XSIMD_INCLUDE_DIR xsimd/xsimd.hpp REQUIRED)
 
-set(velmorant_simd_dispatch "${VELMORANT_ROOT}/Source/dsp/SimdKernels.cpp")
+set(velmorant_simd_dispatch "${VELMORANT_ROOT}/Source/dsp/simd/SimdKernels.cpp")
 set(velmorant_simd_definitions "")
 
 if(NOT VELMORANT_SIMD STREQUAL "scalar")
-    list(APPEND VELMORANT_DSP_SOURCES "${VELMORANT_ROOT}/Source/dsp/SimdKernelsBaseline.cpp")
+    list(APPEND VELMORANT_DSP_SOURCES "${VELMORANT_ROOT}/Source/dsp/simd/SimdKernelsBaseline.cpp")
     list(APPEND velmorant_simd_definitions VELMORANT_SIMD_BASELINE=1)
 endif()
 
 if(VELMORANT_SIMD STREQUAL "auto" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(velmorant_avx2_source "${VELMORANT_ROOT}/Source/dsp/SimdKernelsAvx2.cpp")
+    set(velmorant_avx2_source "${VELMORANT_ROOT}/Source/dsp/simd/SimdKernelsAvx2.cpp")
     list(APPEND VELMORANT_DSP_SOURCES "${velmorant_avx2_source}")
     list(APPEND velmorant_simd_definitions VELMORANT_SIMD_AVX2=1)
 

@@ -49,15 +49,15 @@ velmorant_add_test(velmorant_plugin_tests
     "${VELMORANT_ROOT}/tests/plugin/StateTests.cpp")
 
 velmorant_add_dsp_test(velmorant_dsp_tests
-    "${VELMORANT_ROOT}/tests/dsp/AutoGainTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/FuzzCircuitTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/KWeightingTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/LanesTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ModelVoiceTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/NoiseGateTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/OversamplerTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ThreeBandEqTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/ToneControlTests.cpp")
+    "${VELMORANT_ROOT}/tests/dsp/autogain/AutoGainTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/autogain/KWeightingTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/autogain/ModelVoiceTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/circuit/FuzzCircuitTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/eq/ThreeBandEqTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/simd/LanesTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/stages/NoiseGateTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/stages/OversamplerTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/stages/ToneControlTests.cpp")
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 

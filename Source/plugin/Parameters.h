@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/EqParameterIds.h"
+#include "dsp/eq/EqParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

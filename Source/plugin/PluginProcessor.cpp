@@ -4,7 +4,7 @@
 #include "StateIO.h"
 #include "gui/PluginEditor.h"
 
-#include "dsp/SwitchValue.h"
+#include "dsp/stages/SwitchValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/AutoGain.h"
-#include "dsp/FuzzCircuit.h"
-#include "dsp/NoiseGate.h"
-#include "dsp/Oversampler.h"
-#include "dsp/ThreeBandEq.h"
-#include "dsp/ToneControl.h"
-#include "dsp/FiniteParameterValue.h"
+#include "dsp/autogain/AutoGain.h"
+#include "dsp/circuit/FuzzCircuit.h"
+#include "dsp/eq/ThreeBandEq.h"
+#include "dsp/stages/FiniteParameterValue.h"
+#include "dsp/stages/NoiseGate.h"
+#include "dsp/stages/Oversampler.h"
+#include "dsp/stages/ToneControl.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SimdKernels.h"
+#include "dsp/simd/SimdKernels.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "dsp/ToneControl.h"
+#include "dsp/stages/ToneControl.h"
 
 #include <gtest/gtest.h>
 

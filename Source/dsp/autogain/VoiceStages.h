@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Filters.h"
+#include "dsp/simd/Filters.h"
 
 // A model voice's arithmetic after its circuit, written once for plain values and
 // for lanes: the tone control's two branches (650 Hz low-pass, and the input minus

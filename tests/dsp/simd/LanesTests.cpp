@@ -1,4 +1,4 @@
-#include "dsp/Lanes.h"
+#include "dsp/simd/Lanes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <dsp/KWeighting.h>
+#include <dsp/autogain/KWeighting.h>
 
 #include <support/LoudnessMeter.h>
 

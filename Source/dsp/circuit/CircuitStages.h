@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Filters.h"
-#include "Lanes.h"
+#include "dsp/simd/Filters.h"
+#include "dsp/simd/Lanes.h"
 
 // The fuzz circuit's arithmetic, stage by stage, written once for a plain float
 // (FuzzCircuit::process, one sample) and for a batch of lanes (the block runner,

@@ -1,4 +1,4 @@
-#include "dsp/NoiseGate.h"
+#include "dsp/stages/NoiseGate.h"
 
 #include <gtest/gtest.h>
 

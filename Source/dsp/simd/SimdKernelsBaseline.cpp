@@ -1,7 +1,7 @@
 // The block kernels for the target's baseline SIMD (SSE2 on x86-64, NEON on ARM64).
-#include "FuzzCircuitBlock.h"
-#include "ModelVoiceBlock.h"
 #include "SimdKernels.h"
+#include "dsp/autogain/ModelVoiceBlock.h"
+#include "dsp/circuit/FuzzCircuitBlock.h"
 
 const SimdKernels& baselineSimdKernels() noexcept
 {

@@ -1,4 +1,4 @@
-#include "dsp/ThreeBandEq.h"
+#include "dsp/eq/ThreeBandEq.h"
 #include "support/EqParameterTree.h"
 #include "support/EqReference.h"
 

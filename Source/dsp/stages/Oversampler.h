@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "dsp/simd/Lanes.h"
 
 #include <vector>
 

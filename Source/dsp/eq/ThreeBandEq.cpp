@@ -1,8 +1,8 @@
 #include "ThreeBandEq.h"
 
 #include "EqParameterIds.h"
-#include "Filters.h"
-#include "Lanes.h"
+#include "dsp/simd/Filters.h"
+#include "dsp/simd/Lanes.h"
 
 #include <algorithm>
 

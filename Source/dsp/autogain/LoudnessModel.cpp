@@ -1,7 +1,7 @@
 #include "LoudnessModel.h"
 
 #include "AutoGain.h"
-#include "FuzzCircuit.h"
+#include "dsp/circuit/FuzzCircuit.h"
 
 #include <juce_core/juce_core.h>
 

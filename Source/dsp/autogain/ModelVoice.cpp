@@ -1,7 +1,7 @@
 #include "ModelVoice.h"
 
-#include "SimdKernels.h"
 #include "VoiceStages.h"
+#include "dsp/simd/SimdKernels.h"
 
 #include <cmath>
 

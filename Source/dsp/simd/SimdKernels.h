@@ -44,7 +44,7 @@ struct SimdKernels
     static Level widest() noexcept;
 };
 
-// The kernels of each instruction set, defined in SimdKernels.cpp (scalar),
+// The kernels of each instruction set, defined in SimdKernelsScalar.cpp,
 // SimdKernelsBaseline.cpp and SimdKernelsAvx2.cpp; only those this build has exist.
 const SimdKernels& scalarSimdKernels() noexcept;
 const SimdKernels& baselineSimdKernels() noexcept;

@@ -2,8 +2,8 @@
 
 #include "EqBiquad.h"
 #include "EqGlide.h"
-#include "FiniteParameterValue.h"
-#include "SwitchValue.h"
+#include "dsp/stages/FiniteParameterValue.h"
+#include "dsp/stages/SwitchValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

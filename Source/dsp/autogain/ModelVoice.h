@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BandEnergies.h"
-#include "FuzzCircuit.h"
 #include "KWeighting.h"
+#include "dsp/circuit/FuzzCircuit.h"
 
 // One voice of the auto gain's loudness model: a fuzz circuit at the analysis rate
 // followed by the two branches of the tone control (650 Hz low-pass, and the input

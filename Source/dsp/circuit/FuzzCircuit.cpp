@@ -1,7 +1,7 @@
 #include "FuzzCircuit.h"
 
 #include "CircuitStages.h"
-#include "SimdKernels.h"
+#include "dsp/simd/SimdKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,5 @@
 #include "SimdKernels.h"
 
-#include "FuzzCircuit.h"
-#include "ModelVoice.h"
-
 #include <atomic>
 #include <initializer_list>
 
@@ -69,37 +66,4 @@ bool SimdKernels::use (Level level) noexcept
 SimdKernels::Level SimdKernels::widest() noexcept
 {
     return widestLevel();
-}
-
-//==============================================================================
-// The scalar kernels: one circuit and one sample at a time.
-const SimdKernels& scalarSimdKernels() noexcept
-{
-    static constexpr SimdKernels kernels {
-        SimdKernels::Level::scalar, "scalar",
-        [] (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, int numCircuits,
-            int numSamples) noexcept
-        {
-            for (int i = 0; i < numSamples; ++i)
-                for (int c = 0; c < numCircuits; ++c)
-                    samples[c][i] = circuits[c]->process (samples[c][i], drives[c][i]);
-        },
-        [] (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n, double decimation,
-            const StepEnds& steps) noexcept
-        {
-            for (int v = 0; v < numVoices; ++v)
-            {
-                for (int i = 0, k = 0; i <= n; ++i)
-                {
-                    for (; k < steps.count && steps.ends[k] == i; ++k)
-                        voices[v]->takeSums (steps.sums[k * numVoices + v]);
-
-                    if (i < n)
-                        voices[v]->accumulate (outputs[v][i], decimation);
-                }
-            }
-        }
-    };
-
-    return kernels;
 }

@@ -1,6 +1,6 @@
 #include "AutoGainController.h"
 
-#include "FuzzCircuit.h"
+#include "dsp/circuit/FuzzCircuit.h"
 
 #include <algorithm>
 #include <cmath>

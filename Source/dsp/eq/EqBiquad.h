@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EqDesign.h"
-#include "Filters.h"
+#include "dsp/simd/Filters.h"
 
 // One second-order section of the equaliser, for one band and one channel.
 //

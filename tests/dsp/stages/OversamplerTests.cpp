@@ -1,4 +1,4 @@
-#include "dsp/Oversampler.h"
+#include "dsp/stages/Oversampler.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>

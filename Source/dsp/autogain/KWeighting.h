@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Filters.h"
+#include "dsp/simd/Filters.h"
 
 #include <initializer_list>
 

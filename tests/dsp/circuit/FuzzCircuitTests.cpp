@@ -1,4 +1,4 @@
-#include "dsp/FuzzCircuit.h"
+#include "dsp/circuit/FuzzCircuit.h"
 #include "support/SimdLevels.h"
 
 #include <gtest/gtest.h>

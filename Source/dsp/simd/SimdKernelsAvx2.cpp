@@ -1,8 +1,8 @@
 // The block kernels for AVX2 with FMA. This file alone is compiled with those
 // instructions enabled; it runs only where the processor has them.
-#include "FuzzCircuitBlock.h"
-#include "ModelVoiceBlock.h"
 #include "SimdKernels.h"
+#include "dsp/autogain/ModelVoiceBlock.h"
+#include "dsp/circuit/FuzzCircuitBlock.h"
 
 const SimdKernels& avx2SimdKernels() noexcept
 {

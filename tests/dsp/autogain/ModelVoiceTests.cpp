@@ -1,5 +1,5 @@
-#include "dsp/AutoGain.h"
-#include "dsp/ModelVoice.h"
+#include "dsp/autogain/AutoGain.h"
+#include "dsp/autogain/ModelVoice.h"
 #include "support/SimdLevels.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <dsp/AutoGain.h>
+#include <dsp/autogain/AutoGain.h>
 
 #include <gtest/gtest.h>
 
