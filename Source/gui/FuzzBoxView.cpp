@@ -51,12 +51,11 @@ namespace
 
 FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     : processor (processorToUse),
-      modeSwitch (*processorToUse.apvts.getParameter ("mode")),
-      inputEqPanel (processorToUse.apvts, "in", "INPUT EQ", "before the fuzz", lookAndFeel),
-      outputEqPanel (processorToUse.apvts, "out", "OUTPUT EQ", "after the fuzz", lookAndFeel)
+      modeSwitch (*processorToUse.apvts.getParameter (ParamIds::mode)),
+      inputEqPanel (processorToUse.apvts, ParamIds::inPrefix, "INPUT EQ", "before the fuzz", lookAndFeel),
+      outputEqPanel (processorToUse.apvts, ParamIds::outPrefix, "OUTPUT EQ", "after the fuzz", lookAndFeel)
 {
     auto& state = processor.apvts;
-    using Unit = ValueBox::Unit;
 
     logo.onClick = [this]
     {
@@ -72,15 +71,15 @@ FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     donateLink.setMouseClickGrabsKeyboardFocus (false);
     addChildComponent (donateLink);
 
-    fuzzKnob.setup (*this, state, "fuzz", "FUZZ", lookAndFeel, Unit::Percent, 20.0f);
-    toneKnob.setup (*this, state, "tone", "TONE", lookAndFeel, Unit::Percent, 20.0f);
-    volumeKnob.setup (*this, state, "volume", "VOLUME", lookAndFeel, Unit::Decibels, 20.0f);
-    gateKnob.setup (*this, state, "gate", "GATE", lookAndFeel, Unit::GateThreshold, 18.0f);
+    fuzzKnob.setup (*this, state, ParamIds::fuzz, "FUZZ", lookAndFeel, 20.0f);
+    toneKnob.setup (*this, state, ParamIds::tone, "TONE", lookAndFeel, 20.0f);
+    volumeKnob.setup (*this, state, ParamIds::volume, "VOLUME", lookAndFeel, 20.0f);
+    gateKnob.setup (*this, state, ParamIds::gate, "GATE", lookAndFeel, 18.0f);
     gateKnob.slider.setTooltip (Tooltips::gate);
-    mixKnob.setup (*this, state, "mix", "MIX", lookAndFeel, Unit::Percent, 18.0f);
-    releaseKnob.setup (*this, state, "gateRelease", "REL", lookAndFeel, Unit::Milliseconds, 11.0f);
+    mixKnob.setup (*this, state, ParamIds::mix, "MIX", lookAndFeel, 18.0f);
+    releaseKnob.setup (*this, state, ParamIds::gateRelease, "REL", lookAndFeel, 11.0f);
     releaseKnob.slider.setTooltip (Tooltips::release);
-    floorKnob.setup (*this, state, "gateFloor", "FLOOR", lookAndFeel, Unit::GateFloor, 11.0f);
+    floorKnob.setup (*this, state, ParamIds::gateFloor, "FLOOR", lookAndFeel, 11.0f);
     floorKnob.slider.setTooltip (Tooltips::floor);
 
     gateKnob.slider.onValueChange = [this]
@@ -93,7 +92,7 @@ FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     autoGainButton.setLookAndFeel (&lookAndFeel);
     autoGainButton.setTooltip (Tooltips::autoGain);
     addAndMakeVisible (autoGainButton);
-    autoGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "autogain", autoGainButton);
+    autoGainAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIds::autoGain, autoGainButton);
 
     addAndMakeVisible (modeSwitch);
 
@@ -105,7 +104,7 @@ FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     bypassButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (bypassButton);
     bypassButton.onStateChange = [this] { showBypassState(); };
-    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "bypass", bypassButton);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIds::bypass, bypassButton);
 
     inputTab.onClick = [this] { togglePanel (true); };
     outputTab.onClick = [this] { togglePanel (false); };
@@ -118,8 +117,8 @@ FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     inputEqSwitch.onStateChange = [this] { showBypassState(); };
     addAndMakeVisible (outputEqSwitch);
     outputEqSwitch.onStateChange = [this] { showBypassState(); };
-    inputEqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "inEqOn", inputEqSwitch);
-    outputEqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "outEqOn", outputEqSwitch);
+    inputEqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIds::inEqOn, inputEqSwitch);
+    outputEqAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIds::outEqOn, outputEqSwitch);
 
     inputMeter.setTooltip (Tooltips::inputMeter);
     outputMeter.setTooltip (Tooltips::outputMeter);

@@ -138,13 +138,21 @@ float floorFromText (const juce::String& text)
     return leadingNumber (text);
 }
 
-juce::AudioParameterFloatAttributes percent()       { return makeAttributes ({}, percentToText, percentFromText); }
-juce::AudioParameterFloatAttributes signedDb()      { return makeAttributes ("dB", signedDbToText, signedDbFromText); }
-juce::AudioParameterFloatAttributes frequency()     { return makeAttributes ("Hz", frequencyToText, frequencyFromText); }
-juce::AudioParameterFloatAttributes gateThreshold() { return makeAttributes ("dB", gateThresholdToText, gateThresholdFromText); }
-juce::AudioParameterFloatAttributes q()             { return makeAttributes ({}, qToText, qFromText); }
-juce::AudioParameterFloatAttributes release()       { return makeAttributes ("ms", releaseToText, releaseFromText); }
-juce::AudioParameterFloatAttributes floor()         { return makeAttributes ("dB", floorToText, floorFromText); }
+juce::AudioParameterFloatAttributes attributes (Format format)
+{
+    switch (format)
+    {
+        case Format::percent:       return makeAttributes ({}, percentToText, percentFromText);
+        case Format::signedDb:      return makeAttributes ("dB", signedDbToText, signedDbFromText);
+        case Format::frequency:     return makeAttributes ("Hz", frequencyToText, frequencyFromText);
+        case Format::gateThreshold: return makeAttributes ("dB", gateThresholdToText, gateThresholdFromText);
+        case Format::q:             return makeAttributes ({}, qToText, qFromText);
+        case Format::release:       return makeAttributes ("ms", releaseToText, releaseFromText);
+        case Format::floor:         return makeAttributes ("dB", floorToText, floorFromText);
+    }
+
+    return makeAttributes ({}, percentToText, percentFromText);
+}
 
 float qFromNormalised (float proportion)
 {

@@ -31,14 +31,20 @@ namespace ParameterFormats
     juce::String floorToText (float value);
     float floorFromText (const juce::String& text);
 
-    // Attribute sets (label plus both text functions), one per format.
-    juce::AudioParameterFloatAttributes percent();
-    juce::AudioParameterFloatAttributes signedDb();
-    juce::AudioParameterFloatAttributes frequency();
-    juce::AudioParameterFloatAttributes gateThreshold();
-    juce::AudioParameterFloatAttributes q();
-    juce::AudioParameterFloatAttributes release();
-    juce::AudioParameterFloatAttributes floor();
+    // The seven formats, one per kind of continuous parameter.
+    enum class Format
+    {
+        percent,
+        signedDb,
+        frequency,
+        gateThreshold,
+        q,
+        release,
+        floor
+    };
+
+    // The attribute set of a format: its label plus both text functions.
+    juce::AudioParameterFloatAttributes attributes (Format format);
 
     // The mid-band width mapping: normalised 0 is Q 4.0, 0.5 is Q 0.8, 1 is Q 0.4.
     float qFromNormalised (float proportion);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ParameterFormats.h"
 #include "dsp/eq/EqParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
 
 // Identifiers of the 28 host parameters and the layout that creates them in host order.
 namespace ParamIds
@@ -44,4 +47,17 @@ namespace Parameters
     const juce::StringArray& modeNames();
 
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    // What an editor's knob needs to know of a continuous parameter besides its range
+    // and texts: the format its typed values are read in, and whether its neutral
+    // setting is the middle of the knob's travel (its value arc then grows from there).
+    struct ControlDescription
+    {
+        ParameterFormats::Format format;
+        bool neutralAtCentre;
+    };
+
+    // The description of the continuous parameter `id`, from the same declarations the
+    // layout is created from; nothing for a switch, the mode or an unknown id.
+    std::optional<ControlDescription> describeControl (const juce::String& id);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -13,9 +14,9 @@ class KnobTest : public ::testing::Test
 protected:
     ~KnobTest() override { knob.slider.setLookAndFeel (nullptr); }
 
-    void setUpKnob (const juce::String& paramId, ValueBox::Unit unit = ValueBox::Unit::Decibels)
+    void setUpKnob (const juce::String& paramId)
     {
-        knob.setup (parent, processor.apvts, paramId, "CAPTION", lookAndFeel, unit, 20.0f);
+        knob.setup (parent, processor.apvts, paramId, "CAPTION", lookAndFeel, 20.0f);
         knob.slider.setBounds (0, 0, size, size);
         parameter = processor.apvts.getParameter (paramId);
     }
@@ -62,7 +63,7 @@ TEST_F (KnobTest, ArcOriginPerParameter)
     {
         SCOPED_TRACE (c.paramId);
         Knob k;
-        k.setup (parent, processor.apvts, c.paramId, "X", lookAndFeel, ValueBox::Unit::Decibels, 15.0f);
+        k.setup (parent, processor.apvts, c.paramId, "X", lookAndFeel, 15.0f);
         const auto& properties = k.slider.getProperties();
 
         EXPECT_EQ (properties.contains (CleanLookAndFeel::arcFromProperty), c.arcFrom >= 0.0);
@@ -77,7 +78,7 @@ TEST_F (KnobTest, ArcOriginPerParameter)
 
 TEST_F (KnobTest, ToneArcGrowsFromTwelveOClockEitherWay)
 {
-    setUpKnob ("tone", ValueBox::Unit::Percent);
+    setUpKnob ("tone");
 
     setValue (0.75f); // 72 degrees right of 12 o'clock
     EXPECT_TRUE (arcAt (5.0f));
@@ -116,7 +117,7 @@ TEST_F (KnobTest, VolumeArcGrowsFromZeroDecibels)
 
 TEST_F (KnobTest, FuzzArcGrowsFromTheStartAndIsAbsentThere)
 {
-    setUpKnob ("fuzz", ValueBox::Unit::Percent);
+    setUpKnob ("fuzz");
 
     setValue (0.0f);
     EXPECT_FALSE (arcAt (-140.0f));
@@ -130,7 +131,7 @@ TEST_F (KnobTest, FuzzArcGrowsFromTheStartAndIsAbsentThere)
 
 TEST_F (KnobTest, SetupBindsTheParameterAndItsDefault)
 {
-    setUpKnob ("gateRelease", ValueBox::Unit::Milliseconds);
+    setUpKnob ("gateRelease");
 
     EXPECT_EQ (knob.valueBox.getComponentID(), "value:gateRelease");
     EXPECT_EQ (knob.valueBox.getText(), "120 ms");
@@ -150,10 +151,62 @@ TEST_F (KnobTest, SetupBindsTheParameterAndItsDefault)
 
 TEST_F (KnobTest, UnknownParameterLeavesAFreeSlider)
 {
-    knob.setup (parent, processor.apvts, "noSuchParameter", "X", lookAndFeel, ValueBox::Unit::Decibels, 15.0f);
+    knob.setup (parent, processor.apvts, "noSuchParameter", "X", lookAndFeel, 15.0f);
     EXPECT_FALSE (knob.slider.isDoubleClickReturnEnabled());
 
     knob.valueBox.setText ("5", juce::sendNotificationSync); // typing still moves the free slider
     EXPECT_DOUBLE_EQ (knob.slider.getValue(), 5.0);
+}
+}
+
+namespace
+{
+// What each knob reads typed text in and where its arc starts come from the parameter's
+// declaration; this table is what the editor's knobs have always used.
+TEST (KnobDescription, EveryContinuousParameterHasItsUnitAndArcOrigin)
+{
+    using Unit = ValueBox::Unit;
+
+    struct Case
+    {
+        const char* paramId;
+        Unit unit;
+        bool neutralAtCentre;
+    };
+
+    const Case cases[] {
+        { "fuzz", Unit::Percent, false },          { "tone", Unit::Percent, true },
+        { "gate", Unit::GateThreshold, false },    { "volume", Unit::Decibels, false },
+        { "mix", Unit::Percent, false },           { "gateRelease", Unit::Milliseconds, false },
+        { "gateFloor", Unit::GateFloor, false },   { "inMidQ", Unit::Plain, true },
+        { "outMidQ", Unit::Plain, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.paramId);
+        const auto description = Parameters::describeControl (c.paramId);
+        ASSERT_TRUE (description.has_value());
+        EXPECT_EQ (Knob::unitFor (description->format), c.unit);
+        EXPECT_EQ (description->neutralAtCentre, c.neutralAtCentre);
+    }
+
+    for (const juce::String side : { "in", "out" })
+    {
+        for (const auto& [suffix, unit] : { std::pair { "LowGain", Unit::Decibels }, std::pair { "LowFreq", Unit::Hertz },
+                                            std::pair { "MidGain", Unit::Decibels }, std::pair { "MidFreq", Unit::Hertz },
+                                            std::pair { "HighGain", Unit::Decibels }, std::pair { "HighFreq", Unit::Hertz },
+                                            std::pair { "Level", Unit::Decibels } })
+        {
+            SCOPED_TRACE (side + suffix);
+            const auto description = Parameters::describeControl (side + suffix);
+            ASSERT_TRUE (description.has_value());
+            EXPECT_EQ (Knob::unitFor (description->format), unit);
+            EXPECT_FALSE (description->neutralAtCentre);
+        }
+    }
+
+    for (const char* notAKnob : { "autogain", "mode", "bypass", "inEqOn", "outEqOn", "noSuchParameter", "" })
+        EXPECT_FALSE (Parameters::describeControl (notAKnob).has_value()) << notAKnob;
 }
 }

@@ -90,9 +90,9 @@ TEST (ValueBoxParser, GateFloor)
 class TypedValueTest : public ::testing::Test
 {
 protected:
-    void setUpKnob (const juce::String& paramId, Unit unit)
+    void setUpKnob (const juce::String& paramId)
     {
-        knob.setup (parent, processor.apvts, paramId, "CAPTION", lookAndFeel, unit, 20.0f);
+        knob.setup (parent, processor.apvts, paramId, "CAPTION", lookAndFeel, 20.0f);
         parameter = processor.apvts.getParameter (paramId);
         index = parameter->getParameterIndex();
         recorder.clear();
@@ -118,7 +118,7 @@ protected:
 
 TEST_F (TypedValueTest, EachCommitIsOneCompleteGestureAndTheBoxShowsTheParameterText)
 {
-    setUpKnob ("volume", Unit::Decibels);
+    setUpKnob ("volume");
 
     type ("-3,5 dB");
     EXPECT_FLOAT_EQ (value(), -3.5f);
@@ -136,7 +136,7 @@ TEST_F (TypedValueTest, EachCommitIsOneCompleteGestureAndTheBoxShowsTheParameter
 
 TEST_F (TypedValueTest, OutOfRangeValuesAreClampedAndSnappedToTheInterval)
 {
-    setUpKnob ("volume", Unit::Decibels);
+    setUpKnob ("volume");
 
     type ("+20");
     EXPECT_FLOAT_EQ (value(), 12.0f);
@@ -149,14 +149,14 @@ TEST_F (TypedValueTest, OutOfRangeValuesAreClampedAndSnappedToTheInterval)
 
 TEST_F (TypedValueTest, PercentAndHertzShorthandReachTheParameterClamped)
 {
-    setUpKnob ("fuzz", Unit::Percent);
+    setUpKnob ("fuzz");
     type ("150");
     EXPECT_FLOAT_EQ (value(), 1.0f);
     type ("30 %");
     EXPECT_FLOAT_EQ (value(), 0.3f);
 
     Knob frequency;
-    frequency.setup (parent, processor.apvts, "inMidFreq", "FREQ", lookAndFeel, Unit::Hertz, 15.0f);
+    frequency.setup (parent, processor.apvts, "inMidFreq", "FREQ", lookAndFeel, 15.0f);
     auto* midFreq = processor.apvts.getParameter ("inMidFreq");
     const auto midFreqValue = [midFreq] { return midFreq->convertFrom0to1 (midFreq->getValue()); };
 
@@ -175,7 +175,7 @@ TEST_F (TypedValueTest, PercentAndHertzShorthandReachTheParameterClamped)
 
 TEST_F (TypedValueTest, RejectedTextRevertsWithoutAnyGesture)
 {
-    setUpKnob ("volume", Unit::Decibels);
+    setUpKnob ("volume");
     type ("-6");
     recorder.clear();
 
@@ -192,7 +192,7 @@ TEST_F (TypedValueTest, RejectedTextRevertsWithoutAnyGesture)
 
 TEST_F (TypedValueTest, RetypingTheShownTextDoesNotCommit)
 {
-    setUpKnob ("gateRelease", Unit::Milliseconds);
+    setUpKnob ("gateRelease");
     const auto shown = knob.valueBox.getText();
 
     type (shown);
@@ -229,7 +229,7 @@ namespace
 {
 TEST_F (TypedValueTest, TheInlineEditorSelectsTheShownValueAndTakesAtMostSixteenCharacters)
 {
-    setUpKnob ("volume", Unit::Decibels);
+    setUpKnob ("volume");
     parent.setSize (200, 100);
     knob.valueBox.setBounds (0, 0, 126, 26);
 

@@ -1,6 +1,7 @@
 #include "EqPanel.h"
 
 #include "../GuiConstants.h"
+#include "plugin/Parameters.h"
 
 #include <cmath>
 
@@ -46,17 +47,16 @@ namespace
     {
         const char* suffix;
         const char* caption;
-        ValueBox::Unit unit;
     };
 
     const PanelKnob panelKnobs[7] {
-        { "LowGain", "GAIN", ValueBox::Unit::Decibels },
-        { "LowFreq", "FREQ", ValueBox::Unit::Hertz },
-        { "MidGain", "GAIN", ValueBox::Unit::Decibels },
-        { "MidFreq", "FREQ", ValueBox::Unit::Hertz },
-        { "HighGain", "GAIN", ValueBox::Unit::Decibels },
-        { "HighFreq", "FREQ", ValueBox::Unit::Hertz },
-        { "Level", "LEVEL", ValueBox::Unit::Decibels },
+        { ParamIds::lowGain, "GAIN" },
+        { ParamIds::lowFreq, "FREQ" },
+        { ParamIds::midGain, "GAIN" },
+        { ParamIds::midFreq, "FREQ" },
+        { ParamIds::highGain, "GAIN" },
+        { ParamIds::highFreq, "FREQ" },
+        { ParamIds::level, "LEVEL" },
     };
 
     // Height of a band icon (0 ... 1) at u (0 ... 1) across it.
@@ -77,11 +77,10 @@ EqPanel::EqPanel (juce::AudioProcessorValueTreeState& state, const juce::String&
       subtitle (panelSubtitle)
 {
     for (int i = 0; i < 7; ++i)
-        knobs[i].setup (*this, state, prefix + panelKnobs[i].suffix, panelKnobs[i].caption, knobLookAndFeel,
-                        panelKnobs[i].unit, fontSize);
+        knobs[i].setup (*this, state, prefix + panelKnobs[i].suffix, panelKnobs[i].caption, knobLookAndFeel, fontSize);
 
-    widthKnob.setup (*this, state, prefix + "MidQ", "Q", knobLookAndFeel, ValueBox::Unit::Percent, fontSize);
-    widthKnob.slider.setComponentID ("knob:" + prefix + "MidQ");
+    widthKnob.setup (*this, state, prefix + ParamIds::midQ, "Q", knobLookAndFeel, fontSize);
+    widthKnob.slider.setComponentID ("knob:" + prefix + ParamIds::midQ);
     widthKnob.slider.setTooltip ("Mid width: left = narrow, right = wide. Double-click for the middle.");
     widthKnob.valueBox.setVisible (false);
     widthKnob.slider.onValueChange = [this] { repaint (getMidCurveArea()); };

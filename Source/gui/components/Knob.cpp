@@ -2,6 +2,7 @@
 
 #include "../CleanLookAndFeel.h"
 #include "../GuiConstants.h"
+#include "plugin/Parameters.h"
 
 namespace
 {
@@ -24,8 +25,11 @@ namespace
 }
 
 void Knob::setup (juce::Component& parent, juce::AudioProcessorValueTreeState& state, const juce::String& paramId,
-                  const juce::String& labelText, juce::LookAndFeel& lookAndFeel, ValueBox::Unit unit, float fontSize)
+                  const juce::String& labelText, juce::LookAndFeel& lookAndFeel, float fontSize)
 {
+    const auto description = Parameters::describeControl (paramId);
+    const auto unit = description ? unitFor (description->format) : ValueBox::Unit::Plain;
+
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setLookAndFeel (&lookAndFeel);
@@ -48,7 +52,7 @@ void Knob::setup (juce::Component& parent, juce::AudioProcessorValueTreeState& s
     if (auto* parameter = state.getParameter (paramId))
         slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
 
-    if (paramId == "tone" || paramId.endsWith ("MidQ"))
+    if (description && description->neutralAtCentre)
     {
         slider.getProperties().set (CleanLookAndFeel::arcFromProperty, arcFromCentre);
     }
@@ -62,6 +66,24 @@ void Knob::setup (juce::Component& parent, juce::AudioProcessorValueTreeState& s
     valueBox.onTextChange = [this, unit] { commitTypedValue (*this, unit); };
 
     showValue();
+}
+
+ValueBox::Unit Knob::unitFor (ParameterFormats::Format format) noexcept
+{
+    using Format = ParameterFormats::Format;
+
+    switch (format)
+    {
+        case Format::percent:       return ValueBox::Unit::Percent;
+        case Format::signedDb:      return ValueBox::Unit::Decibels;
+        case Format::frequency:     return ValueBox::Unit::Hertz;
+        case Format::gateThreshold: return ValueBox::Unit::GateThreshold;
+        case Format::q:             return ValueBox::Unit::Plain;
+        case Format::release:       return ValueBox::Unit::Milliseconds;
+        case Format::floor:         return ValueBox::Unit::GateFloor;
+    }
+
+    return ValueBox::Unit::Plain;
 }
 
 void Knob::showValue()

@@ -110,6 +110,9 @@ std::optional<double> ValueBox::parse (const juce::String& text, Unit unit)
             }
             break;
 
+        case Unit::Plain:
+            break;
+
         case Unit::Milliseconds:
             if (s.endsWith ("ms"))
                 s = dropEnd (s, 2);

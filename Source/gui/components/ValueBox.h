@@ -9,7 +9,8 @@
 class ValueBox : public juce::Label
 {
 public:
-    // The kind of quantity a box shows, which decides how typed text is read.
+    // The kind of quantity a box shows, which decides how typed text is read (every
+    // unit takes "," for ".").
     enum class Unit
     {
         Percent,       // a 0 ... 1 value typed in percent, optional "%"
@@ -17,7 +18,8 @@ public:
         GateThreshold, // dB; "off" = -96, "closed" = 0, "(closed)" ignored
         Hertz,         // Hz, "k" for kHz; a bare 0 < number <= 20 means kHz
         Milliseconds,  // ms, or seconds with "s"
-        GateFloor      // dB; "off", "inf" or the infinity sign = -60
+        GateFloor,     // dB; "off", "inf" or the infinity sign = -60
+        Plain          // a plain number in the parameter's own units
     };
 
     ValueBox();
