@@ -51,6 +51,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/stages/SwitchValue.h
     Source/dsp/stages/ToneControl.cpp
     Source/dsp/stages/ToneControl.h
+    Source/dsp/stages/WholeSampleDelay.h
 )
 
 set(VELMORANT_GUI_SOURCES

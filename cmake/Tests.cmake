@@ -57,7 +57,8 @@ velmorant_add_dsp_test(velmorant_dsp_tests
     "${VELMORANT_ROOT}/tests/dsp/simd/LanesTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/stages/NoiseGateTests.cpp"
     "${VELMORANT_ROOT}/tests/dsp/stages/OversamplerTests.cpp"
-    "${VELMORANT_ROOT}/tests/dsp/stages/ToneControlTests.cpp")
+    "${VELMORANT_ROOT}/tests/dsp/stages/ToneControlTests.cpp"
+    "${VELMORANT_ROOT}/tests/dsp/stages/WholeSampleDelayTests.cpp")
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 

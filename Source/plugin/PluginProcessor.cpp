@@ -156,10 +156,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     reportedLatency = wholeSampleLatency (*oversampler);
     setLatencySamples (reportedLatency);
 
-    // A whole-sample delay: the Thiran all-pass degenerates to a pure delay.
-    dryDelay.prepare ({ sampleRate, (juce::uint32) chunkSize, (juce::uint32) numChannelsToProcess });
-    dryDelay.setDelay ((float) reportedLatency);
-    dryDelay.reset();
+    dryDelay.prepare (numChannelsToProcess, reportedLatency);
 
     oversampledRate = oversamplingFactor * sampleRate;
 
@@ -272,15 +269,7 @@ void FuzzBoxProcessor::runGate (const ChunkAudio& audio) noexcept
 void FuzzBoxProcessor::delayDry (const ChunkAudio& audio) noexcept
 {
     for (int ch = 0; ch < audio.numChannels; ++ch)
-    {
-        auto* dry = dryBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < audio.numSamples; ++i)
-        {
-            dryDelay.pushSample (ch, audio.channels[ch][i]);
-            dry[i] = dryDelay.popSample (ch);
-        }
-    }
+        dryDelay.process (ch, audio.channels[ch], dryBuffer.getWritePointer (ch), audio.numSamples);
 }
 
 void FuzzBoxProcessor::applyInputEq (const ChunkAudio& audio) noexcept

@@ -10,6 +10,7 @@
 #include "dsp/stages/NoiseGate.h"
 #include "dsp/stages/Oversampler.h"
 #include "dsp/stages/ToneControl.h"
+#include "dsp/stages/WholeSampleDelay.h"
 
 #include <atomic>
 #include <memory>
@@ -128,7 +129,7 @@ private:
     int chunkSize = 0;
     int numChannelsToProcess = 0;
     int reportedLatency = 0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> dryDelay { 1024 };
+    WholeSampleDelay dryDelay;
     juce::AudioBuffer<float> dryBuffer;
     double oversampledRate = 0.0;
     FuzzCircuit fuzzCircuits[2];
