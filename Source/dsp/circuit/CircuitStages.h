@@ -55,6 +55,7 @@ namespace
     const float tanhGermaniumSecondGain = std::tanh (germaniumSecondGain);
     const float tubeFirstLevel = 1.4f * std::tanh (0.15714286f);    // 0.22 / 1.4 in float
     const float tubeSecondLevel = 1.4f * std::tanh (0.14285715f);   // 0.2 / 1.4 in float
+    const lanes::ShiftedInput tubeSecondInput = lanes::shiftedInput (-tubeSecondOffset, tubeRise, tubeNegativeScale);
 
     // Every filter of the circuit is this one-pole.
     using filters::onePole;
@@ -179,15 +180,16 @@ namespace
     // Tube second stage: the sag envelope of its output lowers its input gain. The
     // envelope feeds back through the shaper at every sample, so its steps are the
     // lanes' shortest: products and sums fused where the lanes can (a plain float
-    // rounds each, as written), the gain's division carried from the sample before
-    // in `sagGain` (lanes::divideByOnePlusAdd; seed it with tubeSagGain) and the envelope's
-    // direction told by the bits of its values.
+    // rounds each, as written), the gain's division carried from the sample before in
+    // `sagGain` (seed it with tubeSagGain) and left unrounded into tubeShape's shaper
+    // (lanes::riseOrTanhOfQuotient), and the envelope's direction told by the bits of
+    // its values.
     template <typename V>
     VELMORANT_ALWAYS_INLINE V tubeSecondStage (V e, V r, V& sagState, V& sagGain, V attack, V release) noexcept
     {
         const auto q = sagState;
-        const auto v = lanes::divideByOnePlusAdd ((r * e) * tubeSecondGain, tubeSagDepth, q, sagGain, V (-tubeSecondOffset));
-        const auto f = tubeShape (v, tubeSecondLevel);
+        const auto f = lanes::riseOrTanhOfQuotient ((r * e) * tubeSecondGain, tubeSagDepth, q, sagGain, tubeSecondInput,
+                                                    tubeRise, tubeNegativeScale, tubeSecondLevel);
         const auto m = lanes::abs (f);
         sagState = lanes::multiplyAdd (q - m, lanes::selectAtMost (m, q, release, attack), m);    // the one-pole, fused
         return f * tubeOutputGain;

@@ -43,6 +43,21 @@ namespace
     // a * b + c: the reference arithmetic rounds the product and the sum.
     inline float multiplyAdd (float a, float b, float c) noexcept { return a * b + c; }
 
+    // A constant c added to the input of a riseOrTanh shaper (rise, scale) in
+    // riseOrTanhOfQuotient, with the factors lanes fold it into: 2^(k c) for each
+    // half's exponent k (see riseOrTanhOfSum). Made once, where the constant is named.
+    struct ShiftedInput
+    {
+        float c, riseFactor, fallFactor;
+    };
+
+    constexpr float log2e = 1.44269504088896341f;
+
+    inline ShiftedInput shiftedInput (float c, float rise, float scale) noexcept
+    {
+        return { c, std::exp2 (-rise * log2e * c), std::exp2 (-2.0f * log2e / scale * c) };
+    }
+
     // A saturating shaper's two halves, plus an offset: (1 - e^(-rise u)) / rise for
     // u >= 0, and scale * tanh (u / scale) below (scale < 0, so that u / scale > 0
     // there). Only the half needed is evaluated.
@@ -57,6 +72,13 @@ namespace
     {
         reciprocal = 1.0f / (a * q + 1.0f);
         return x * reciprocal + c;
+    }
+
+    // riseOrTanh of x / (1 + a q) + c, the reciprocal kept as divideByOnePlusAdd keeps it.
+    inline float riseOrTanhOfQuotient (float x, float a, float q, float& reciprocal, const ShiftedInput& c, float rise,
+                                       float scale, float offset) noexcept
+    {
+        return riseOrTanh (divideByOnePlusAdd (x, a, q, reciprocal, c.c), rise, scale, offset);
     }
 
     // a <= b ? atMost : above.
@@ -164,69 +186,150 @@ namespace
         return xsimd::fma (k, Batch (0.693359375f), f + y);
     }
 
-    // 2^(k u) for k u <= 127 (0 below -126), as 2^n 2^f with n the nearest integer to
-    // k u (rounded by adding and taking away 1.5 * 2^23; the sum is fused with the
-    // product, so that the rounding does not wait for it) and 2^f = 1 + f P (f) on
-    // |f| <= 1/2 by the polynomial of the Cephes library's exp2f (S. L. Moshier),
-    // evaluated in Estrin's scheme; within 2 units in the last place. 2^n is added to
-    // the exponent bits rather than multiplied in.
+    // 2^t for t = p b, split as s 2^f: n the nearest integer to t (rounded by adding
+    // and taking away 1.5 * 2^23; the sum is fused with the product, so that the
+    // rounding does not wait for it), s = 2^n from the exponent bits (0 for t below
+    // -126, n held at most 127), f = t - n in [-1/2, 1/2] and 2^f = 1 + f P (f), P the
+    // polynomial of the Cephes library's exp2f (S. L. Moshier) in Estrin's scheme.
+    // Callers fold s into what they compute from 2^f, so that nothing after P waits
+    // for the exponent.
     template <typename A>
-    inline xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
+    struct PowerOfTwo
+    {
+        xsimd::batch<float, A> scale, fraction, polynomial;
+    };
+
+    template <typename A>
+    inline PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
         const Batch rounding (12582912.0f);
-        const auto t = u * Batch (k);
-        const auto shifted = xsimd::fma (u, Batch (k), rounding);
+        const auto t = p * b;
+        const auto shifted = xsimd::fma (p, b, rounding);
         const auto f = t - (shifted - rounding);
         const auto f2 = f * f;
         const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
         const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
         const auto high = xsimd::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
-        const auto p = xsimd::fma (xsimd::fma (high, f2, middle), f2, low);
-        const auto twoToF = xsimd::fma (p, f, Batch (1.0f));
 
-        const auto n = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding);
-        const auto scaled = xsimd::bitwise_cast<Batch> (xsimd::bitwise_cast<Ints> (twoToF) + (n << 23));
-        return xsimd::select (t < Batch (-126.0f), Batch (0.0f), scaled);
+        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
+        const auto s = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
+        return { xsimd::select (t < Batch (-126.0f), Batch (0.0f), s), f,
+                 xsimd::fma (xsimd::fma (high, f2, middle), f2, low) };
     }
 
-    // Both halves, each from one power of two with log2 e folded into its factor:
-    // E = e^(-rise u) for the upper half, (1 - E) / rise, and E = e^(-2 u / scale) for
-    // the lower, where tanh (u / scale) = (1 - E) / (1 + E). The Tube circuit's sag
-    // envelope waits for the result, and its lanes are few: both halves are computed
-    // side by side, so that no step waits for the sign test. Within 4e-7 of the two
-    // functions (a few units in the last place of the saturated values). The offset
-    // is added in the same step as the factor.
+    // 2^(k u) for k u <= 127 (0 below -126), within 2 units in the last place.
+    template <typename A>
+    inline xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
+    {
+        const auto power = powerOfTwo (u, xsimd::batch<float, A> (k));
+        return xsimd::fma (power.scale * power.fraction, power.polynomial, power.scale);
+    }
+
+    // riseOrTanh of u = p b + c (c a constant), both halves from one power of two each:
+    // E = e^(-rise u) = 2^(k c) 2^(k p b) with k = -rise log2 e for the upper half,
+    // (1 - E) / rise, and k = -2 log2 e / scale for the lower, where
+    // tanh (u / scale) = (1 - E) / (1 + E). The constant factor 2^(k c) (made once, by
+    // shiftedInput) goes into the scale of powerOfTwo, and the halves are rearranged so that each is one fused
+    // step after the polynomial (and the lower half's division): with E = s + s f P,
+    //   upper = (1 / rise - s / rise + offset) - (s / rise) f P
+    //   lower = ((scale + offset) + (offset - scale) E) / (1 + E).
+    // The Tube circuit's sag envelope waits for the result, and its lanes are few:
+    // nothing waits for the sign test. Within 4e-7 of the two functions (a few units in
+    // the last place of the saturated values).
+    template <typename A>
+    inline xsimd::batch<float, A> riseOrTanhOfSum (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
+                                                   const ShiftedInput& c, float rise, float scale, float offset) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        const float kRise = -rise * log2e;
+        const float kFall = -2.0f * log2e / scale;
+
+        const auto upper = [&]
+        {
+            const auto rising = powerOfTwo (p * Batch (kRise), b);
+            const auto riseScale = rising.scale * Batch (c.riseFactor / rise);
+            return xsimd::fnma (riseScale * rising.fraction, rising.polynomial,
+                                (Batch (1.0f / rise) - riseScale) + Batch (offset));
+        };
+
+        const auto lower = [&]
+        {
+            const auto falling = powerOfTwo (p * Batch (kFall), b);
+            const auto fallScale = falling.scale * Batch (c.fallFactor);
+            const auto weighted = fallScale * Batch (offset - scale);
+            const auto numerator = xsimd::fma (weighted * falling.fraction, falling.polynomial,
+                                               Batch (scale + offset) + weighted);
+            const auto denominator = xsimd::fma (fallScale * falling.fraction, falling.polynomial, Batch (1.0f) + fallScale);
+            return numerator / denominator;
+        };
+
+        // The sign of u is known long before either half, and it seldom changes from one
+        // call to the next: a branch the processor predicts runs only the half needed
+        // where every lane needs the same one, and both side by side where they differ.
+        const auto positive = xsimd::fma (p, b, Batch (c.c)) >= Batch (0.0f);
+
+        if (xsimd::all (positive))
+            return upper();
+
+        if (xsimd::none (positive))
+            return lower();
+
+        return xsimd::select (positive, upper(), lower());
+    }
+
     template <typename A>
     inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
-        using Batch = xsimd::batch<float, A>;
-        constexpr float log2e = 1.44269504088896341f;
-        const auto rising = exp2Of (u, -rise * log2e);
-        const auto falling = exp2Of (u, -2.0f * log2e / scale);
-        const auto upper = xsimd::fma (Batch (1.0f) - rising, Batch (1.0f / rise), Batch (offset));
-        const auto lower = xsimd::fma ((Batch (1.0f) - falling) / (Batch (1.0f) + falling), Batch (scale), Batch (offset));
-        return xsimd::select (u >= Batch (0.0f), upper, lower);
+        return riseOrTanhOfSum (u, xsimd::batch<float, A> (1.0f), ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
     }
 
-    // x / (1 + a q) + c, for a q that moves little from one call to the next, with
-    // `reciprocal` carried between the calls (1 / (1 + a q) of the call before). Lanes
-    // refine the reciprocal they carry by one Newton step, g = g' (2 - (1 + a q) g'),
-    // whose relative error is the square of the divisor's relative change since the
-    // call before (below 1e-7 for a change of 3e-4). The step is one fused
-    // multiply-add on q, (2 - g') - a g' q, and x g' is fused into it: only two steps
-    // wait for q.
+    // x / (1 + a q), for a q that moves little from one call to the next, with
+    // `reciprocal` carried between the calls (1 / (1 + a q) of the call before), as a
+    // product p b not yet rounded. Lanes refine the reciprocal they carry by one Newton
+    // step, g = g' (2 - (1 + a q) g'), whose relative error is the square of the
+    // divisor's relative change since the call before (below 1e-7 for a change of
+    // 3e-4). The step is one fused multiply-add on q, b = (2 - g') - a g' q, and
+    // p = x g' does not wait for q: the quotient is one step after q, fused into
+    // whatever uses it.
+    template <typename A>
+    struct Product
+    {
+        xsimd::batch<float, A> p, b;
+    };
+
+    template <typename A>
+    inline Product<A> divideByOnePlus (const xsimd::batch<float, A>& x, float a, const xsimd::batch<float, A>& q,
+                                       xsimd::batch<float, A>& reciprocal) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        const auto correction = xsimd::fnma (reciprocal * Batch (a), q, Batch (2.0f) - reciprocal);
+        const Product<A> quotient { x * reciprocal, correction };
+        reciprocal = reciprocal * correction;
+        return quotient;
+    }
+
+    // x / (1 + a q) + c, the reciprocal carried as divideByOnePlus carries it.
     template <typename A>
     inline xsimd::batch<float, A> divideByOnePlusAdd (const xsimd::batch<float, A>& x, float a,
                                                       const xsimd::batch<float, A>& q, xsimd::batch<float, A>& reciprocal,
                                                       const xsimd::batch<float, A>& c) noexcept
     {
-        using Batch = xsimd::batch<float, A>;
-        const auto correction = xsimd::fnma (reciprocal * Batch (a), q, Batch (2.0f) - reciprocal);
-        const auto result = xsimd::fma (x * reciprocal, correction, c);
-        reciprocal = reciprocal * correction;
-        return result;
+        const auto quotient = divideByOnePlus (x, a, q, reciprocal);
+        return xsimd::fma (quotient.p, quotient.b, c);
+    }
+
+    // riseOrTanh of x / (1 + a q) + c: the shaper's powers of two start from the
+    // quotient's unrounded product, one step after q.
+    template <typename A>
+    inline xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
+                                                        const xsimd::batch<float, A>& q,
+                                                        xsimd::batch<float, A>& reciprocal, const ShiftedInput& c, float rise,
+                                                        float scale, float offset) noexcept
+    {
+        const auto quotient = divideByOnePlus (x, a, q, reciprocal);
+        return riseOrTanhOfSum (quotient.p, quotient.b, c, rise, scale, offset);
     }
 
     // a <= b ? atMost : above, for a and b >= 0 (not NaN): lanes compare the bits as

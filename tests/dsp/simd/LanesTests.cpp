@@ -170,3 +170,57 @@ TEST (Lanes, DriftingQuotientFollowsTheDivision)
         EXPECT_GT (worst, 0.0);
     }
 }
+
+// The Tube sag loop's shaper of a drifting quotient, riseOrTanh of x / (1 + 0.6 q) - 0.2,
+// against the exact value in double precision. Neighbouring lanes take inputs of
+// opposite signs half of the time, so that batches with both halves, with the upper
+// half alone and with the lower half alone all occur; the reciprocal carried from
+// call to call adds its own error, the square of the divisor's step.
+TEST (Lanes, TubeShaperOfADriftingQuotient)
+{
+    constexpr float depth = 0.6f, c = -0.2f, rise = 1.5f, scale = -1.4f, offset = 0.2f;
+    const auto input = lanes::shiftedInput (c, rise, scale);
+    const auto exact = [&] (double u)
+    {
+        return (u >= 0.0 ? (1.0 - std::exp (-(double) rise * u)) / rise : scale * std::tanh (u / scale)) + offset;
+    };
+
+    struct Case { double rate; double maxError; };
+
+    for (const auto rateCase : { Case { 192000.0, 5.0e-7 }, Case { 24000.0, 1.5e-6 } })
+    {
+        const auto attack = std::exp (-1.0 / (0.02 * rateCase.rate));
+        const auto release = std::exp (-1.0 / (0.25 * rateCase.rate));
+        double q = 0.0, worst = 0.0;
+        auto reciprocal = Batch (1.0f);
+        int mixed = 0, upperOnly = 0, lowerOnly = 0;
+        alignas (64) float xs[Batch::size], values[Batch::size];
+
+        for (int i = 0; i < (int) rateCase.rate; ++i)
+        {
+            const auto target = i < (int) rateCase.rate / 2 ? 1.3 : 0.0;
+            q = target > q ? target + (q - target) * attack : target + (q - target) * release;
+            const auto d = 1.0 + depth * (double) (float) q;
+            const auto wave = (float) (4.0 * std::sin (2.0 * M_PI * 110.0 * i / rateCase.rate));
+            int positive = 0;
+
+            for (size_t lane = 0; lane < Batch::size; ++lane)
+            {
+                xs[lane] = (lane % 2 == 1 && (i / 500) % 2 == 1) ? -wave : wave * (1.0f + 0.1f * (float) lane);
+                positive += (double) xs[lane] / d + c >= 0.0 ? 1 : 0;
+            }
+
+            (positive == (int) Batch::size ? upperOnly : positive == 0 ? lowerOnly : mixed)++;
+            lanes::riseOrTanhOfQuotient (Batch::load_aligned (xs), depth, Batch ((float) q), reciprocal, input, rise, scale, offset)
+                .store_aligned (values);
+
+            for (size_t lane = 0; lane < Batch::size; ++lane)
+                worst = std::max (worst, std::abs (values[lane] - exact ((double) xs[lane] / d + c)));
+        }
+
+        EXPECT_LE (worst, rateCase.maxError) << "at " << rateCase.rate << " Hz";
+        EXPECT_GT (mixed, 1000);
+        EXPECT_GT (upperOnly, 1000);
+        EXPECT_GT (lowerOnly, 1000);
+    }
+}
