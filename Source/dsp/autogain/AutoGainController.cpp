@@ -28,7 +28,7 @@ namespace
 
 void AutoGainController::prepare (double sampleRate) noexcept
 {
-    refDry = refWet = refCross = refPredicted = refAge = 0.0;
+    refDry = refWet = refCross = refPredicted = refAge = dryLevelLimit = 0.0;
     candDry = candWet = candCross = candPredicted = candAge = 0.0;
     candMismatchTime = signalHold = elapsed = fastUntil = 0.0;
     gainDb = -12.0;
@@ -281,6 +281,7 @@ void AutoGainController::moveGain (double target, double dt) noexcept
 void AutoGainController::finishStep (LoudnessModel& model) noexcept
 {
     targetGain = std::pow (10.0, std::min (gainDb, maxGainDb) / 20.0);
+    dryLevelLimit = 2.0 * std::sqrt (refDry);
     model.clearStep();
 }
 
@@ -298,7 +299,7 @@ float AutoGainController::nextGain (const LoudnessModel& model, bool enabled) no
     // Keep the auto-gained wet peak within +12 dB of the dry peak or of twice the
     // dry reference RMS, whichever is larger.
     if (model.wetPeak > 0.0)
-        gain = std::min (gain, 4.0 * std::max (2.0 * std::sqrt (refDry), model.dryPeak) / model.wetPeak);
+        gain = std::min (gain, 4.0 * std::max (dryLevelLimit, model.dryPeak) / model.wetPeak);
 
     return (float) gain;
 }

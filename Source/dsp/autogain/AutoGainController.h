@@ -69,6 +69,10 @@ private:
 
     mutable MixCorrectionCache mixCache;
 
+    // Twice the dry reference RMS, 2 sqrt (refDry): the reference changes only at a
+    // controller step, so its root is taken there rather than at every sample.
+    double dryLevelLimit = 0.0;
+
     // Moves the gain by -10 log10 (r) and scales the measured wet statistics as if
     // the wet signal had already changed by the energy factor r.
     void rescale (double r) noexcept;
