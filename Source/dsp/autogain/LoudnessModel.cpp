@@ -38,22 +38,51 @@ void LoudnessModel::prepare (double sampleRate) noexcept
 
 namespace
 {
-    // Several filters over a stretch in one loop, so that their recursions overlap in
-    // the processor, their states held in registers meanwhile.
+    // Several filters over a stretch in one loop, two at a time in the lanes of a
+    // batch of doubles of the target's baseline (SSE2, NEON), so that their
+    // recursions overlap in the processor, their states held in registers meanwhile.
     template <int count>
     void weigh (KWeighting* const* filters, const float* const* in, double* const* out, int numSamples) noexcept
     {
-        KWeightingFilter<double> local[count];
+        using Pair = xsimd::batch<double, xsimd::default_arch>;
+        using Scalar = KWeightingFilter<double>;
+        using Lanes = KWeightingFilter<Pair>;
+        static_assert (Pair::size == 2 && count % 2 == 0, "filters in pairs, one pair to a batch");
+        constexpr int numPairs = count / 2;
+        Lanes local[(size_t) numPairs];
+        alignas (16) double table[(size_t) Scalar::numMembers][2];
 
-        for (int f = 0; f < count; ++f)
-            local[f] = *filters[f];
+        for (int p = 0; p < numPairs; ++p)
+        {
+            Scalar::forEachMember ([&] (int k, double Scalar::* member)
+            {
+                for (int lane = 0; lane < 2; ++lane)
+                    table[k][lane] = static_cast<const Scalar&> (*filters[2 * p + lane]).*member;
+            });
+
+            Lanes::forEachMember ([&] (int k, Pair Lanes::* member) { local[p].*member = Pair::load_aligned (table[k]); });
+        }
 
         for (int i = 0; i < numSamples; ++i)
-            for (int f = 0; f < count; ++f)
-                out[f][i] = local[f].process ((double) in[f][i]);
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                const auto y = local[p].process (Pair { (double) in[2 * p][i], (double) in[2 * p + 1][i] });
+                out[2 * p][i] = y.get (0);
+                out[2 * p + 1][i] = y.get (1);
+            }
+        }
 
-        for (int f = 0; f < count; ++f)
-            static_cast<KWeightingFilter<double>&> (*filters[f]) = local[f];
+        for (int p = 0; p < numPairs; ++p)
+        {
+            Lanes::forEachMember ([&] (int k, Pair Lanes::* member) { (local[p].*member).store_aligned (table[k]); });
+
+            Scalar::forEachMember ([&] (int k, double Scalar::* member)
+            {
+                for (int lane = 0; lane < 2; ++lane)
+                    static_cast<Scalar&> (*filters[2 * p + lane]).*member = table[k][lane];
+            });
+        }
     }
 }
 
