@@ -200,7 +200,7 @@ namespace
     };
 
     template <typename A>
-    inline PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
+    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
@@ -221,49 +221,54 @@ namespace
 
     // 2^(k u) for k u <= 127 (0 below -126), within 2 units in the last place.
     template <typename A>
-    inline xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
     {
         const auto power = powerOfTwo (u, xsimd::batch<float, A> (k));
         return xsimd::fma (power.scale * power.fraction, power.polynomial, power.scale);
+    }
+
+    // The two halves of riseOrTanhOfSum below, for u = p b + c.
+    template <typename A>
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseHalf (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
+                                                             const ShiftedInput& c, float rise, float offset) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        const auto rising = powerOfTwo (p * Batch (-rise * log2e), b);
+        const auto riseScale = rising.scale * Batch (c.riseFactor / rise);
+        return xsimd::fnma (riseScale * rising.fraction, rising.polynomial, (Batch (1.0f / rise) - riseScale) + Batch (offset));
+    }
+
+    template <typename A>
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> tanhHalf (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
+                                                             const ShiftedInput& c, float scale, float offset) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        const auto falling = powerOfTwo (p * Batch (-2.0f * log2e / scale), b);
+        const auto fallScale = falling.scale * Batch (c.fallFactor);
+        const auto weighted = fallScale * Batch (offset - scale);
+        const auto numerator = xsimd::fma (weighted * falling.fraction, falling.polynomial, Batch (scale + offset) + weighted);
+        const auto denominator = xsimd::fma (fallScale * falling.fraction, falling.polynomial, Batch (1.0f) + fallScale);
+        return numerator / denominator;
     }
 
     // riseOrTanh of u = p b + c (c a constant), both halves from one power of two each:
     // E = e^(-rise u) = 2^(k c) 2^(k p b) with k = -rise log2 e for the upper half,
     // (1 - E) / rise, and k = -2 log2 e / scale for the lower, where
     // tanh (u / scale) = (1 - E) / (1 + E). The constant factor 2^(k c) (made once, by
-    // shiftedInput) goes into the scale of powerOfTwo, and the halves are rearranged so that each is one fused
-    // step after the polynomial (and the lower half's division): with E = s + s f P,
+    // shiftedInput) goes into the scale of powerOfTwo, and the halves are rearranged
+    // so that each is one fused step after the polynomial (and the lower half's
+    // division): with E = s + s f P,
     //   upper = (1 / rise - s / rise + offset) - (s / rise) f P
     //   lower = ((scale + offset) + (offset - scale) E) / (1 + E).
     // The Tube circuit's sag envelope waits for the result, and its lanes are few:
     // nothing waits for the sign test. Within 4e-7 of the two functions (a few units in
     // the last place of the saturated values).
     template <typename A>
-    inline xsimd::batch<float, A> riseOrTanhOfSum (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
-                                                   const ShiftedInput& c, float rise, float scale, float offset) noexcept
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfSum (const xsimd::batch<float, A>& p,
+                                                                    const xsimd::batch<float, A>& b, const ShiftedInput& c,
+                                                                    float rise, float scale, float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const float kRise = -rise * log2e;
-        const float kFall = -2.0f * log2e / scale;
-
-        const auto upper = [&]
-        {
-            const auto rising = powerOfTwo (p * Batch (kRise), b);
-            const auto riseScale = rising.scale * Batch (c.riseFactor / rise);
-            return xsimd::fnma (riseScale * rising.fraction, rising.polynomial,
-                                (Batch (1.0f / rise) - riseScale) + Batch (offset));
-        };
-
-        const auto lower = [&]
-        {
-            const auto falling = powerOfTwo (p * Batch (kFall), b);
-            const auto fallScale = falling.scale * Batch (c.fallFactor);
-            const auto weighted = fallScale * Batch (offset - scale);
-            const auto numerator = xsimd::fma (weighted * falling.fraction, falling.polynomial,
-                                               Batch (scale + offset) + weighted);
-            const auto denominator = xsimd::fma (fallScale * falling.fraction, falling.polynomial, Batch (1.0f) + fallScale);
-            return numerator / denominator;
-        };
 
         // The sign of u is known long before either half, and it seldom changes from one
         // call to the next: a branch the processor predicts runs only the half needed
@@ -271,16 +276,16 @@ namespace
         const auto positive = xsimd::fma (p, b, Batch (c.c)) >= Batch (0.0f);
 
         if (xsimd::all (positive))
-            return upper();
+            return riseHalf (p, b, c, rise, offset);
 
         if (xsimd::none (positive))
-            return lower();
+            return tanhHalf (p, b, c, scale, offset);
 
-        return xsimd::select (positive, upper(), lower());
+        return xsimd::select (positive, riseHalf (p, b, c, rise, offset), tanhHalf (p, b, c, scale, offset));
     }
 
     template <typename A>
-    inline xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
         return riseOrTanhOfSum (u, xsimd::batch<float, A> (1.0f), ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
     }
@@ -300,7 +305,7 @@ namespace
     };
 
     template <typename A>
-    inline Product<A> divideByOnePlus (const xsimd::batch<float, A>& x, float a, const xsimd::batch<float, A>& q,
+    VELMORANT_ALWAYS_INLINE Product<A> divideByOnePlus (const xsimd::batch<float, A>& x, float a, const xsimd::batch<float, A>& q,
                                        xsimd::batch<float, A>& reciprocal) noexcept
     {
         using Batch = xsimd::batch<float, A>;
@@ -312,7 +317,7 @@ namespace
 
     // x / (1 + a q) + c, the reciprocal carried as divideByOnePlus carries it.
     template <typename A>
-    inline xsimd::batch<float, A> divideByOnePlusAdd (const xsimd::batch<float, A>& x, float a,
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> divideByOnePlusAdd (const xsimd::batch<float, A>& x, float a,
                                                       const xsimd::batch<float, A>& q, xsimd::batch<float, A>& reciprocal,
                                                       const xsimd::batch<float, A>& c) noexcept
     {
@@ -323,7 +328,7 @@ namespace
     // riseOrTanh of x / (1 + a q) + c: the shaper's powers of two start from the
     // quotient's unrounded product, one step after q.
     template <typename A>
-    inline xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
                                                         const xsimd::batch<float, A>& q,
                                                         xsimd::batch<float, A>& reciprocal, const ShiftedInput& c, float rise,
                                                         float scale, float offset) noexcept
