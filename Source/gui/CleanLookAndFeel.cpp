@@ -61,6 +61,20 @@ namespace
     }
 }
 
+CleanLookAndFeel::CleanLookAndFeel()
+{
+    setColour (juce::PopupMenu::backgroundColourId, Palette::background);
+    setColour (juce::PopupMenu::textColourId, Palette::ink);
+    setColour (juce::PopupMenu::headerTextColourId, Palette::caption);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::side);
+    setColour (juce::PopupMenu::highlightedTextColourId, Palette::ink);
+}
+
+juce::Font CleanLookAndFeel::getPopupMenuFont()
+{
+    return uiFont (15.0f);
+}
+
 CleanLookAndFeel::~CleanLookAndFeel() = default;
 
 void CleanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
