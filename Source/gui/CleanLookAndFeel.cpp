@@ -72,7 +72,17 @@ CleanLookAndFeel::CleanLookAndFeel()
 
 juce::Font CleanLookAndFeel::getPopupMenuFont()
 {
-    return uiFont (15.0f);
+    return uiFont (18.0f);
+}
+
+// A menu's section titles in the editor's face (a bold style of it would fall back to
+// another face), smaller than the items and in the captions' colour.
+void CleanLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                   const juce::String& sectionName)
+{
+    g.setFont (uiFont (14.0f));
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName.toUpperCase(), area.withTrimmedLeft (8).withTrimmedRight (4), juce::Justification::bottomLeft, 1);
 }
 
 CleanLookAndFeel::~CleanLookAndFeel() = default;

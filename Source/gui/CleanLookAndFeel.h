@@ -27,6 +27,8 @@ public:
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
 
     juce::Font getPopupMenuFont() override;
+    void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
 
     // The size of the tooltip box for a text.
     static juce::Point<int> tooltipSize (const juce::String& tipText);

@@ -337,7 +337,7 @@ void FuzzBoxView::resized()
 juce::Rectangle<int> FuzzBoxView::qualityMarkerBounds() const
 {
     // Below the reset button, above the bypass bar.
-    return { mainAreaLeft() + 12 + 362, 478, 64, 18 };
+    return { mainAreaLeft() + 12 + 358, 476, 72, 22 };
 }
 
 void FuzzBoxView::mouseDown (const juce::MouseEvent& event)
@@ -390,7 +390,7 @@ void FuzzBoxView::paint (juce::Graphics& g)
         g.setColour (Palette::caption);
         g.drawRoundedRectangle (area.reduced (0.5f), area.getHeight() * 0.5f, 1.0f);
         g.setColour (Palette::ink);
-        g.setFont (uiFont (12.0f));
+        g.setFont (uiFont (15.0f));
         g.drawText (marker, area, juce::Justification::centred, false);
     }
 

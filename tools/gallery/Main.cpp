@@ -81,6 +81,51 @@ public:
         write (image, name);
     }
 
+    // The editor with a pop-up menu open at `position` (in the view), drawn as the
+    // menu draws its items, in the view's look and feel.
+    void shootMenu (FuzzBoxEditor& window, const juce::PopupMenu& menu, juce::Point<int> position, const juce::String& name)
+    {
+        auto& view = window.view;
+        auto& lookAndFeel = view.lookAndFeel;
+        constexpr int standardItemHeight = 0;    // as the menu's options leave it: from the font
+        constexpr int margin = 4;
+        std::vector<std::pair<const juce::PopupMenu::Item*, int>> rows;
+        int width = 0, height = 2 * margin;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            int itemWidth = 0, itemHeight = 0;
+            lookAndFeel.getIdealPopupMenuItemSize (item.text, item.isSeparator, standardItemHeight, itemWidth, itemHeight);
+            width = juce::jmax (width, itemWidth + 2 * margin);
+            rows.push_back ({ &item, itemHeight });
+            height += itemHeight;
+        }
+
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            view.paintEntireComponent (g, true);
+            g.setOrigin (position);
+            g.reduceClipRegion (0, 0, width, height);
+            lookAndFeel.drawPopupMenuBackground (g, width, height);
+            int y = margin;
+
+            for (const auto& [item, itemHeight] : rows)
+            {
+                const juce::Rectangle<int> area (0, y, width, itemHeight);
+
+                if (item->isSectionHeader)
+                    lookAndFeel.drawPopupMenuSectionHeader (g, area, item->text);
+                else
+                    lookAndFeel.drawPopupMenuItem (g, area, item->isSeparator, item->isEnabled, false, item->isTicked,
+                                                   false, item->text, {}, nullptr, nullptr);
+                y += itemHeight;
+            }
+        }
+        write (image, name);
+    }
+
     bool failed = false;
 
 private:
@@ -111,9 +156,9 @@ void paintPressed (juce::Button& button, juce::Graphics& g, bool down)
 struct KnobStand : public juce::Component
 {
     KnobStand (FuzzBoxProcessor& processor, juce::LookAndFeel& knobLookAndFeel, const juce::String& paramId,
-               const juce::String& caption, ValueBox::Unit unit)
+               const juce::String& caption)
     {
-        knob.setup (*this, processor.apvts, paramId, caption, knobLookAndFeel, unit, 20.0f);
+        knob.setup (*this, processor.apvts, paramId, caption, knobLookAndFeel, 20.0f);
         setSize (152, 166);
         knob.slider.setBounds (17, 0, 118, 118);
         knob.valueBox.setBounds (13, 118, 126, 26);
@@ -137,42 +182,41 @@ void knobs (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& loo
     {
         const char* paramId;
         const char* caption;
-        ValueBox::Unit unit;
         float value;
         const char* name;
     };
 
     const Shot shots[] {
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.0f, "knob-fuzz-0" },
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.3f, "knob-fuzz-30" },
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 1.0f, "knob-fuzz-100" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.25f, "knob-tone-25-left-of-centre" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.5f, "knob-tone-50-centre-no-arc" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.75f, "knob-tone-75-right-of-centre" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, -36.0f, "knob-volume-min" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, 0.0f, "knob-volume-0db-no-arc" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, 12.0f, "knob-volume-max" },
-        { "gate", "GATE", ValueBox::Unit::GateThreshold, -96.0f, "knob-gate-off" },
-        { "gate", "GATE", ValueBox::Unit::GateThreshold, 0.0f, "knob-gate-closed" },
-        { "gateFloor", "FLOOR", ValueBox::Unit::GateFloor, -60.0f, "knob-floor-inf" },
+        { "fuzz", "FUZZ", 0.0f, "knob-fuzz-0" },
+        { "fuzz", "FUZZ", 0.3f, "knob-fuzz-30" },
+        { "fuzz", "FUZZ", 1.0f, "knob-fuzz-100" },
+        { "tone", "TONE", 0.25f, "knob-tone-25-left-of-centre" },
+        { "tone", "TONE", 0.5f, "knob-tone-50-centre-no-arc" },
+        { "tone", "TONE", 0.75f, "knob-tone-75-right-of-centre" },
+        { "volume", "VOLUME", -36.0f, "knob-volume-min" },
+        { "volume", "VOLUME", 0.0f, "knob-volume-0db-no-arc" },
+        { "volume", "VOLUME", 12.0f, "knob-volume-max" },
+        { "gate", "GATE", -96.0f, "knob-gate-off" },
+        { "gate", "GATE", 0.0f, "knob-gate-closed" },
+        { "gateFloor", "FLOOR", -60.0f, "knob-floor-inf" },
     };
 
     for (const auto& shot : shots)
     {
-        KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption, shot.unit);
+        KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption);
         setParameter (processor, shot.paramId, shot.value);
         gallery.shoot (stand, shot.name);
     }
 
     {
-        KnobStand typing (processor, lookAndFeel, "gate", "GATE", ValueBox::Unit::GateThreshold);
+        KnobStand typing (processor, lookAndFeel, "gate", "GATE");
         typing.knob.valueBox.showEditor();
         if (auto* editor = typing.knob.valueBox.getCurrentTextEditor())
             editor->insertTextAtCaret ("-42 dB");
         gallery.shoot (typing, "knob-gate-typing");
     }
 
-    KnobStand wide (processor, lookAndFeel, "mix", "MIX", ValueBox::Unit::Percent);
+    KnobStand wide (processor, lookAndFeel, "mix", "MIX");
     wide.knob.slider.setBounds (0, 0, 152, 100);
     gallery.shoot (wide, "knob-mix-non-square");
 }
@@ -354,6 +398,14 @@ void editor (Gallery& gallery)
     window.view.resetButton.onClick();
     window.view.logo.onClick();
     gallery.shoot (window, "editor-after-reset-with-link", 1.0f);
+    window.view.logo.onClick();
+
+    // The oversampling quality: its menu on a right-click on the background, and the
+    // marker while High is on.
+    processor.setRealTimeQuality (OversamplingQuality::RealTime::high);
+    processor.setOfflineQuality (OversamplingQuality::Offline::highest);
+    gallery.shootMenu (window, window.view.createQualityMenu(), { 300, 300 }, "editor-quality-menu");
+    gallery.shoot (window, "editor-quality-high", 1.0f);
 }
 }
 
