@@ -195,8 +195,8 @@ namespace
 // At every factor the audio band comes back flat (within 0.01 dB from 20 Hz to 20 kHz)
 // and delayed by the latency the oversampler states. The 4x path's delay is within half
 // a sample of the whole-sample latency it reports; the stages above 4x, with their wide
-// transition bands, add little to it (0.4 base-rate samples for the third, half as
-// much for each further one).
+// transition bands, add little to it (0.4 base-rate samples for the third stage, less
+// for each further one, 0.66 in all at 32x).
 TEST (Oversampler, PassesTheAudioBandFlatWithTheStatedDelayAtEveryFactor)
 {
     const auto standard = standardLatency();
