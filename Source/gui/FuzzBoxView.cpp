@@ -214,6 +214,13 @@ void FuzzBoxView::timerCallback()
     inputMeter.update (processor.inputPeaks, processor.getTotalNumInputChannels());
     outputMeter.update (processor.outputPeaks, processor.getTotalNumOutputChannels());
 
+    // The quality marker follows a state the host restores, or a change of type or rate.
+    if (const auto marker = QualityMenu::markerText (processor); marker != shownQualityMarker)
+    {
+        shownQualityMarker = marker;
+        repaint (qualityMarkerBounds());
+    }
+
     if (resetButton.undoArmed && juce::Time::getMillisecondCounter() - resetTime > undoPeriodMs)
     {
         resetButton.undoArmed = false;

@@ -94,6 +94,7 @@ public:
     EqPanel outputEqPanel;
     bool inputEqOpen = false;
     bool outputEqOpen = false;
+    juce::String shownQualityMarker;
 
 private:
     void applyGateVisibility();
