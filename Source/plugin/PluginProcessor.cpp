@@ -483,14 +483,14 @@ void FuzzBoxProcessor::applyOutputEqAndMix (const ChunkAudio& audio) noexcept
     }
 }
 
-void FuzzBoxProcessor::switchCircuits (int selectedType, int selectedFactor) noexcept
+void FuzzBoxProcessor::switchCircuits (int type, int factor) noexcept
 {
-    if ((selectedType != activeMode || selectedFactor != oversamplingFactor) && modeFade.getCurrentValue() <= 0.0f)
+    if ((type != activeMode || factor != oversamplingFactor) && modeFade.getCurrentValue() <= 0.0f)
     {
-        activeMode = selectedType;
+        activeMode = type;
 
-        if (selectedFactor != oversamplingFactor)
-            activateFactor (selectedFactor);
+        if (factor != oversamplingFactor)
+            activateFactor (factor);
         else
             for (auto& circuit : fuzzCircuits)
                 circuit.prepare (activeMode, oversampledRate);

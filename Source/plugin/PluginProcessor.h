@@ -116,7 +116,7 @@ private:
     void applyOutputEqAndMix (const ChunkAudio& audio) noexcept;
     // Once the wet path has faded out, the circuits take over the selected fuzz type
     // and oversampling factor.
-    void switchCircuits (int selectedType, int selectedFactor) noexcept;
+    void switchCircuits (int type, int factor) noexcept;
     // The factor the quality in effect asks for a fuzz type.
     int selectedFactor (int type) const noexcept;
     // Makes factor the one the fuzz circuits run at, from cleared filter states.
