@@ -1,6 +1,7 @@
 #include "FuzzBoxView.h"
 
 #include "GuiConstants.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
