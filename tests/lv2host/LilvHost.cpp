@@ -125,7 +125,7 @@ LilvHost::Instance::Instance (LilvHost& hostIn, const LilvPlugin* pluginIn, doub
         if (lilv_port_is_a (plugin, port, audioClass.node))
         {
             auto& buffers = lilv_port_is_a (plugin, port, inputClass.node) ? audioIn : audioOut;
-            buffers.emplace_back ((size_t) maxBlockLength, 0.0f);
+            buffers.emplace_back ((size_t) bufferLength, 0.0f);
             data = buffers.back().data();
         }
         else if (lilv_port_is_a (plugin, port, atomClass.node))
@@ -236,7 +236,7 @@ std::vector<float> LilvHost::Instance::run (const std::vector<float>& left, cons
     out->atom.type = 0;
     out->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
 
-    const auto numSamples = std::min ({ left.size(), right.size(), (size_t) maxBlockLength });
+    const auto numSamples = std::min ({ left.size(), right.size(), (size_t) bufferLength });
     std::copy_n (left.begin(), numSamples, audioIn[0].begin());
     std::copy_n (right.begin(), numSamples, audioIn[1].begin());
     lilv_instance_run (instance, (uint32_t) numSamples);

@@ -36,8 +36,10 @@ public:
         std::string type;
     };
 
-    // The longest block the host announces (buf-size:maxBlockLength); run() takes any up to it.
+    // The longest block the host announces (buf-size:maxBlockLength). run() takes blocks up to
+    // three times as long, to play a host at fault.
     static constexpr int maxBlockLength = 4096;
+    static constexpr int bufferLength = 3 * maxBlockLength;
 
     class Instance
     {
@@ -57,7 +59,7 @@ public:
         void deactivate();
         void activate();
 
-        // Runs one block with the given stereo input, of any length up to maxBlockLength;
+        // Runs one block with the given stereo input, of any length up to bufferLength;
         // returns the output, left then right.
         std::vector<float> run (const std::vector<float>& left, const std::vector<float>& right);
 

@@ -9,6 +9,7 @@
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -386,5 +387,36 @@ TEST_F (LilvHosted, ReactivatedInstanceStartsAfreshInBlocksOfOtherLengths)
     used->requestValues();
     used->run (sineBlock (0), sineBlock (0));
     EXPECT_EQ (used->takeReports().at (property ("mode")).value, 1.0);
+}
+
+// A host at fault runs a block longer than the longest it announced: the plug-in processes all
+// of it, as it does the same samples in blocks of the announced length, and writes nowhere else.
+TEST_F (LilvHosted, BlockLongerThanAnnouncedIsProcessedInFull)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto atOnce = instantiate();
+    auto inPieces = instantiate();
+    for (auto* instance : { atOnce.get(), inPieces.get() })
+        instance->setFloat (property ("fuzz"), 0.8f);
+
+    constexpr int length = 2 * LilvHost::maxBlockLength + 123;
+    std::vector<float> in ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        in[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * i / sampleRate);
+
+    const auto whole = atOnce->run (in, in);
+    std::vector<float> left, right;
+    for (int offset = 0; offset < length; offset += LilvHost::maxBlockLength)
+    {
+        const auto end = in.begin() + std::min (offset + LilvHost::maxBlockLength, length);
+        const std::vector<float> piece (in.begin() + offset, end);
+        const auto out = inPieces->run (piece, piece);
+        left.insert (left.end(), out.begin(), out.begin() + (long) piece.size());
+        right.insert (right.end(), out.begin() + (long) piece.size(), out.end());
+    }
+    left.insert (left.end(), right.begin(), right.end());
+    EXPECT_EQ (whole, left);
+    // The last piece, past twice the announced length, carries sound.
+    EXPECT_GT (*std::max_element (whole.begin() + 2 * LilvHost::maxBlockLength, whole.begin() + length), 0.05f);
 }
 }
