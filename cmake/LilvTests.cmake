@@ -22,6 +22,11 @@ target_link_libraries(velmorant_lilv_tests PRIVATE PkgConfig::LILV GTest::gtest 
 add_dependencies(velmorant_lilv_tests VelmorantFuzz_LV2)
 
 if(VELMORANT_BUILD_FUZZERS)
+    # clang links the sanitizers' runtime into executables only: the bundle takes those symbols
+    # from the host that loads it (the test, or JUCE's helper that writes the Turtle), so it may
+    # leave them undefined, against JUCE's --no-undefined.
+    target_link_options(VelmorantFuzz_LV2 PRIVATE "-Wl,-z,undefs")
+
     # A sanitizer report ends the run with an error, which fails the test.
     gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "AddressSanitizer."
         PROPERTIES TIMEOUT 600
