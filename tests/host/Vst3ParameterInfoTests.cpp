@@ -28,7 +28,8 @@ bool sameIid (const TUID a, const TUID b)
     return std::memcmp (a, b, sizeof (TUID)) == 0;
 }
 
-std::string toUtf8 (const Vst::TChar* text)
+// The host-side text of a VST3 string; every name this plug-in gives is ASCII.
+std::string toAscii (const Vst::TChar* text)
 {
     std::string result;
     for (; *text != 0; ++text)
@@ -199,7 +200,7 @@ protected:
             {
                 Vst::ParameterInfo info {};
                 if (controller->getParameterInfo (i, info) == kResultOk)
-                    infos[toUtf8 (info.title)] = info;
+                    infos[toAscii (info.title)] = info;
             }
         }
     }
@@ -232,7 +233,7 @@ TEST_F (Vst3ParameterInfo, StepsListsAndFlagsAsTheHostReadsThem)
         EXPECT_EQ ((info.flags & Vst::ParameterInfo::kIsBypass) != 0, std::string (p.title) == "Bypass") << p.title;
         EXPECT_NE (info.flags & Vst::ParameterInfo::kCanAutomate, 0) << p.title;
         EXPECT_EQ (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden), 0) << p.title;
-        EXPECT_EQ (toUtf8 (info.units), p.units) << p.title;
+        EXPECT_EQ (toAscii (info.units), p.units) << p.title;
     }
 }
 
@@ -251,7 +252,7 @@ TEST_F (Vst3ParameterInfo, ModeStepsAreNamedAndNumbered)
         const auto normalised = (Vst::ParamValue) step / mode.stepCount;
         Vst::String128 text {};
         ASSERT_EQ (controller->getParamStringByValue (mode.id, normalised, text), kResultOk);
-        EXPECT_EQ (toUtf8 (text), names[step]);
+        EXPECT_EQ (toAscii (text), names[step]);
         EXPECT_EQ (controller->normalizedParamToPlain (mode.id, normalised), step);
         EXPECT_EQ (controller->plainParamToNormalized (mode.id, step), normalised);
     }
