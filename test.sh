@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything and runs every test (GUI tests under Xvfb),
 # then the DSP tests of a plain scalar build, and the two lean sanitizer builds (clang):
-# the state fuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread
-# test under ThreadSanitizer.
+# the state fuzzer and the lilv host tests on the LV2 bundle under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -22,16 +22,19 @@ cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DVELMORANT_SIMD=scalar -D
 cmake --build build-scalar -j"$(nproc)" --target velmorant_dsp_tests
 build-scalar/velmorant_dsp_tests
 
-# Each sanitizer build compiles only the shared code and the one target it checks.
+# Each sanitizer build compiles only the shared code and the targets it checks (a list
+# separated by spaces).
 sanitizer_build()
 {
-    local dir="$1" target="$2"
+    local dir="$1" targets="$2"
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@"
-    cmake --build "$dir" -j"$(nproc)" --target "$target"
+    # shellcheck disable=SC2086 # one word per target
+    cmake --build "$dir" -j"$(nproc)" --target $targets
 }
 
-sanitizer_build build-fuzz velmorant_state_fuzzer -DVELMORANT_BUILD_FUZZERS=ON
+# The LV2 bundle and the lilv host add only the LV2 wrapper to what the fuzzer compiles.
+sanitizer_build build-fuzz "velmorant_state_fuzzer velmorant_lilv_tests" -DVELMORANT_BUILD_FUZZERS=ON
 ctest --test-dir build-fuzz --output-on-failure --no-tests=error
 
 sanitizer_build build-tsan velmorant_thread_tests -DVELMORANT_TSAN=ON

@@ -2,11 +2,13 @@
 // seconds of audio processed per CPU second.
 //  - fullChain: everything the plug-in can run at once: both equalisers on with every
 //    band boosted or cut, the gate, the auto gain, "fuzz" at 0.7 and a partial mix;
-//    each fuzz type at 48 and 96 kHz, stereo and mono.
+//    each fuzz type at 48 and 96 kHz, stereo and mono, at each oversampling quality
+//    (0 standard, 1 high, 2 highest, as velmorant-render's --quality).
 //  - processBlockStereo: the same chain with the equalisers at their defaults and the
 //    auto gain off, stereo, at 44.1, 48 and 96 kHz.
 
 #include "BenchProcessing.h"
+#include "BenchQuality.h"
 #include "BenchSignals.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -25,7 +27,7 @@ namespace
         BenchProcessing::setParameter (processor.apvts, id, value);
     }
 
-    void run (benchmark::State& state, bool everything, int numChannels)
+    void run (benchmark::State& state, bool everything, int numChannels, int quality)
     {
         const auto rate = (double) state.range (0);
         const auto type = (int) state.range (1);
@@ -52,17 +54,19 @@ namespace
 
         const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         processor.setBusesLayout ({ { layout }, { layout } });
+        BenchQuality::apply (processor, quality);
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
 
         const auto input = BenchSignals::chord (rate);
         BenchProcessing::streamBlocks (state, processor, input, blockSize, numChannels);
         BenchProcessing::setRealtimeCounter (state, blockSize, rate);
-        state.SetLabel (Parameters::modeNames()[type].toStdString() + (numChannels == 1 ? " mono" : " stereo"));
+        state.SetLabel (Parameters::modeNames()[type].toStdString() + (numChannels == 1 ? " mono " : " stereo ")
+                        + BenchQuality::name (quality));
     }
 
-    void processBlockStereo (benchmark::State& state) { run (state, false, 2); }
-    void fullChain (benchmark::State& state) { run (state, true, (int) state.range (2)); }
+    void processBlockStereo (benchmark::State& state) { run (state, false, 2, 0); }
+    void fullChain (benchmark::State& state) { run (state, true, (int) state.range (2), (int) state.range (3)); }
 }
 
 BENCHMARK (processBlockStereo)
@@ -71,6 +75,6 @@ BENCHMARK (processBlockStereo)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (fullChain)
-    ->ArgNames ({ "rate", "type", "channels" })
-    ->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 }, { 2, 1 } })
+    ->ArgNames ({ "rate", "type", "channels", "quality" })
+    ->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 }, { 2, 1 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);

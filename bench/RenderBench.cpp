@@ -1,9 +1,11 @@
 // velmorant-render's work end to end: a minute of 48 kHz stereo read from a WAV
 // file, run through the whole chain (the fullChain settings of velmorant_chain_bench)
 // in 512-sample blocks and written to a WAV file. "realtime" is seconds of audio per
-// second of wall-clock time, file reading and writing included.
+// second of wall-clock time, file reading and writing included. Per fuzz type and
+// oversampling quality (0 standard, 1 high, 2 highest, as velmorant-render's --quality).
 
 #include "BenchProcessing.h"
+#include "BenchQuality.h"
 #include "BenchSignals.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -35,6 +37,7 @@ namespace
     void renderMinute (benchmark::State& state)
     {
         const auto type = (int) state.range (0);
+        const auto quality = (int) state.range (1);
         const juce::TemporaryFile folderName;
         const auto folder = folderName.getFile();
         folder.createDirectory();
@@ -61,6 +64,7 @@ namespace
                 BenchProcessing::setParameter (parameters, (prefix + "Level").toRawUTF8(), -1.0f);
             }
 
+            BenchQuality::apply (processor, quality);
             AudioFileIO::Audio audio;
 
             if (AudioFileIO::readWav (input, audio).failed()
@@ -81,13 +85,13 @@ namespace
 
         folder.deleteRecursively();
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * seconds, benchmark::Counter::kIsRate);
-        state.SetLabel (Parameters::modeNames()[type].toStdString());
+        state.SetLabel (Parameters::modeNames()[type].toStdString() + " " + BenchQuality::name (quality));
     }
 }
 
 BENCHMARK (renderMinute)
-    ->ArgName ("type")
-    ->DenseRange (0, 2)
+    ->ArgNames ({ "type", "quality" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations (2);

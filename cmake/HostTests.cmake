@@ -68,18 +68,17 @@ set_property(SOURCE "${VELMORANT_ROOT}/tests/host/HostTests.cpp" APPEND PROPERTY
     "VELMORANT_DIRECT_RENDER=\"$<TARGET_FILE:velmorant-direct-render>\"")
 add_dependencies(velmorant_host_tests velmorant-direct-render)
 
-# A second LV2 host, not JUCE: lilv loads the built bundle, reads its Turtle and talks to it
-# with patch messages, as the LV2 hosts musicians use do.
-pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
-add_executable(velmorant_lilv_tests
-    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.cpp"
-    "${VELMORANT_ROOT}/tests/lv2host/LilvHost.h"
-    "${VELMORANT_ROOT}/tests/lv2host/LilvHostTests.cpp")
-target_include_directories(velmorant_lilv_tests PRIVATE "${VELMORANT_ROOT}/tests")
-target_compile_features(velmorant_lilv_tests PRIVATE cxx_std_17)
-target_compile_definitions(velmorant_lilv_tests PRIVATE
-    VELMORANT_LV2_URI="${VELMORANT_LV2_URI}"
-    "VELMORANT_LV2_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
-target_link_libraries(velmorant_lilv_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main velmorant_warnings)
-add_dependencies(velmorant_lilv_tests VelmorantFuzz_LV2)
-gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+# A second LV2 host, not JUCE (also built in the AddressSanitizer tree).
+include("${VELMORANT_ROOT}/cmake/LilvTests.cmake")
+
+# The VST3 bundle through the VST3 interfaces alone (the SDK headers JUCE ships, no JUCE code):
+# the parameter list as a host's own code reads it.
+add_executable(velmorant_vst3_parameter_tests "${VELMORANT_ROOT}/tests/host/Vst3ParameterInfoTests.cpp")
+target_include_directories(velmorant_vst3_parameter_tests SYSTEM PRIVATE
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+target_compile_features(velmorant_vst3_parameter_tests PRIVATE cxx_std_17)
+target_compile_definitions(velmorant_vst3_parameter_tests PRIVATE
+    "VELMORANT_VST3_BUNDLE=\"$<GENEX_EVAL:$<TARGET_PROPERTY:VelmorantFuzz_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+target_link_libraries(velmorant_vst3_parameter_tests PRIVATE GTest::gtest GTest::gtest_main velmorant_warnings ${CMAKE_DL_LIBS})
+add_dependencies(velmorant_vst3_parameter_tests VelmorantFuzz_VST3)
+gtest_discover_tests(velmorant_vst3_parameter_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

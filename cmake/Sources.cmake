@@ -1,6 +1,8 @@
 # The plug-in's own sources, one list per area. Keep each list sorted.
 
 set(VELMORANT_PLUGIN_SOURCES
+    Source/plugin/OversamplingQuality.cpp
+    Source/plugin/OversamplingQuality.h
     Source/plugin/Parameters.cpp
     Source/plugin/Parameters.h
     Source/plugin/ParameterFormats.cpp
@@ -62,6 +64,8 @@ set(VELMORANT_GUI_SOURCES
     Source/gui/GuiConstants.h
     Source/gui/PillSwitch.cpp
     Source/gui/PillSwitch.h
+    Source/gui/QualityMenu.cpp
+    Source/gui/QualityMenu.h
     Source/gui/PluginEditor.cpp
     Source/gui/PluginEditor.h
     Source/gui/UiTypeface.cpp

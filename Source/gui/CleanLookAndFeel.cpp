@@ -61,6 +61,30 @@ namespace
     }
 }
 
+CleanLookAndFeel::CleanLookAndFeel()
+{
+    setColour (juce::PopupMenu::backgroundColourId, Palette::background);
+    setColour (juce::PopupMenu::textColourId, Palette::ink);
+    setColour (juce::PopupMenu::headerTextColourId, Palette::caption);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::side);
+    setColour (juce::PopupMenu::highlightedTextColourId, Palette::ink);
+}
+
+juce::Font CleanLookAndFeel::getPopupMenuFont()
+{
+    return uiFont (18.0f);
+}
+
+// A menu's section titles in the editor's face (a bold style of it would fall back to
+// another face), smaller than the items and in the captions' colour.
+void CleanLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                   const juce::String& sectionName)
+{
+    g.setFont (uiFont (14.0f));
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName.toUpperCase(), area.withTrimmedLeft (8).withTrimmedRight (4), juce::Justification::bottomLeft, 1);
+}
+
 CleanLookAndFeel::~CleanLookAndFeel() = default;
 
 void CleanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)

@@ -2,12 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Flat two-colour drawing of the rotary knobs and of the plain on/off toggle, and
-// the editor's tooltips. Colours are the base scheme's; only these drawing methods change.
+// Flat two-colour drawing of the rotary knobs and of the plain on/off toggle, the
+// editor's tooltips, and pop-up menus in the editor's colours and face. Other colours
+// are the base scheme's; only these drawing methods change.
 class CleanLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    CleanLookAndFeel() = default;
+    CleanLookAndFeel();
     ~CleanLookAndFeel() override;
 
     // Caption on the left, pill switch on the right; hover and press look the same.
@@ -24,6 +25,10 @@ public:
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> mousePosition,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+    juce::Font getPopupMenuFont() override;
+    void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
 
     // The size of the tooltip box for a text.
     static juce::Point<int> tooltipSize (const juce::String& tipText);

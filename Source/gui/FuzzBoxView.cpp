@@ -1,6 +1,7 @@
 #include "FuzzBoxView.h"
 
 #include "GuiConstants.h"
+#include "QualityMenu.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
@@ -213,6 +214,13 @@ void FuzzBoxView::timerCallback()
     inputMeter.update (processor.inputPeaks, processor.getTotalNumInputChannels());
     outputMeter.update (processor.outputPeaks, processor.getTotalNumOutputChannels());
 
+    // The quality marker follows a state the host restores, or a change of type or rate.
+    if (const auto marker = QualityMenu::markerText (processor); marker != shownQualityMarker)
+    {
+        shownQualityMarker = marker;
+        repaint (qualityMarkerBounds());
+    }
+
     if (resetButton.undoArmed && juce::Time::getMillisecondCounter() - resetTime > undoPeriodMs)
     {
         resetButton.undoArmed = false;
@@ -333,6 +341,30 @@ void FuzzBoxView::resized()
     bypassButton.setBounds (l + 4, 506, 448, 60);
 }
 
+juce::Rectangle<int> FuzzBoxView::qualityMarkerBounds() const
+{
+    // Below the reset button, above the bypass bar.
+    return { mainAreaLeft() + 12 + 358, 476, 72, 22 };
+}
+
+void FuzzBoxView::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+}
+
+juce::PopupMenu FuzzBoxView::createQualityMenu()
+{
+    juce::Component::SafePointer<FuzzBoxView> view (this);
+    auto menu = QualityMenu::create (processor, [view]
+    {
+        if (view != nullptr)
+            view->repaint();
+    });
+    menu.setLookAndFeel (&lookAndFeel);
+    return menu;
+}
+
 void FuzzBoxView::paintConnector (juce::Graphics& g, const juce::Slider& target, juce::Colour colour) const
 {
     const auto gate = gateKnob.slider.getBounds().toFloat();
@@ -356,6 +388,18 @@ void FuzzBoxView::paint (juce::Graphics& g)
     const auto m = (float) mainAreaLeft();
     g.setColour (Palette::track);
     g.fillRect (juce::Rectangle<float> (m + 20.0f, 352.0f, 440.0f, 1.5f));
+
+    if (const auto marker = QualityMenu::markerText (processor); marker.isNotEmpty())
+    {
+        const auto area = qualityMarkerBounds().toFloat();
+        g.setColour (Palette::side);
+        g.fillRoundedRectangle (area, area.getHeight() * 0.5f);
+        g.setColour (Palette::caption);
+        g.drawRoundedRectangle (area.reduced (0.5f), area.getHeight() * 0.5f, 1.0f);
+        g.setColour (Palette::ink);
+        g.setFont (uiFont (15.0f));
+        g.drawText (marker, area, juce::Justification::centred, false);
+    }
 
     if (releaseKnob.slider.isVisible())
     {

@@ -24,7 +24,8 @@ class FuzzBoxProcessor;
 // window. Besides creating and binding the controls it fades the effect's
 // controls while bypassed, shows the gate's release and floor knobs only while
 // the gate is on, opens and closes the EQ panels, resets every parameter (with
-// 5 seconds to undo) and feeds the meters every 33 ms.
+// 5 seconds to undo), feeds the meters every 33 ms, and offers the oversampling
+// quality on a right-click on its background, with a small marker while High is on.
 class FuzzBoxView : public juce::Component,
                     public juce::Timer
 {
@@ -34,6 +35,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // A right-click on the background opens the oversampling quality's menu.
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    // The quality menu, as the right-click shows it; the view repaints its marker
+    // after a choice.
+    juce::PopupMenu createQualityMenu();
+
+    // Where the marker shows that High is on, in the view's natural coordinates.
+    juce::Rectangle<int> qualityMarkerBounds() const;
 
     // Every 33 ms: feeds the meters and ends the undo period after 5 seconds.
     void timerCallback() override;
@@ -83,6 +94,7 @@ public:
     EqPanel outputEqPanel;
     bool inputEqOpen = false;
     bool outputEqOpen = false;
+    juce::String shownQualityMarker;
 
 private:
     void applyGateVisibility();

@@ -82,12 +82,20 @@ namespace
         }
     }
 
-    // One 2x half-band polyphase IIR stage per doubling, maximum quality, fractional latency.
+    // One 2x half-band polyphase IIR stage per doubling, the stages Oversampler designs
+    // (the first two at JUCE's maximum quality), fractional latency.
     std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels, int factor)
     {
-        return std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numChannels, (size_t) Oversampler::stagesForFactor (factor),
-            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        auto oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels);
+
+        for (int n = 0; n < Oversampler::stagesForFactor (factor); ++n)
+        {
+            const auto design = Oversampler::stageDesign (n);
+            oversampler->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                               design.widthUp, design.stopbandUp, design.widthDown, design.stopbandDown);
+        }
+
+        return oversampler;
     }
 
     // The oversampler's delay in whole samples: the latency the host is told and the dry
@@ -132,7 +140,7 @@ FuzzBoxProcessor::FuzzBoxProcessor()
     outputEq.attach (apvts, ParamIds::outPrefix);
 
     // Hosts may ask for the latency before the first prepareToPlay.
-    setLatencySamples (wholeSampleLatency (*makeOversampler (1, oversamplingFactor)));
+    setLatencySamples (wholeSampleLatency (*makeOversampler (1, OversamplingQuality::standardFactor)));
 }
 
 FuzzBoxProcessor::~FuzzBoxProcessor() = default;
@@ -149,16 +157,31 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     numChannelsToProcess = getTotalNumOutputChannels() >= 2 ? 2 : 1;
     chunkSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
 
-    oversampler = makeOversampler (numChannelsToProcess, oversamplingFactor);
-    oversampler->initProcessing ((size_t) chunkSize);
-    fastOversampler.prepare (oversamplingFactor, numChannelsToProcess, chunkSize);
+    // An oversampler for every factor from 4 up to the largest any quality and type may
+    // ask for at this rate, so that a change of factor allocates nothing.
+    sampleRateInUse = sampleRate;
+    const auto largestFactor = OversamplingQuality::factorFor (OversamplingQuality::Level::highest, 0, sampleRate);
 
-    reportedLatency = wholeSampleLatency (*oversampler);
+    for (int stages = 0; stages <= Oversampler::maxStages; ++stages)
+    {
+        const auto factor = 1 << stages;
+
+        if (factor < OversamplingQuality::standardFactor || factor > largestFactor)
+        {
+            oversamplers[stages].reset();
+            continue;
+        }
+
+        oversamplers[stages] = makeOversampler (numChannelsToProcess, factor);
+        oversamplers[stages]->initProcessing ((size_t) chunkSize);
+        fastOversamplers[stages].prepare (factor, numChannelsToProcess, chunkSize);
+    }
+
+    // The standard factor's latency, whatever the factor.
+    reportedLatency = wholeSampleLatency (*oversamplers[Oversampler::stagesForFactor (OversamplingQuality::standardFactor)]);
     setLatencySamples (reportedLatency);
 
     dryDelay.prepare (numChannelsToProcess, reportedLatency);
-
-    oversampledRate = oversamplingFactor * sampleRate;
 
     toneControl.prepare (sampleRate);
 
@@ -170,14 +193,11 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     inputEqParamCache = inputEq.currentSettings();
 
     activeMode = (int) modeValue->load();
-    fuzzCircuits[0].prepare (activeMode, oversampledRate);
-    fuzzCircuits[1].prepare (activeMode, oversampledRate);
+    driveSmoothed.setCurrentAndTargetValue (fuzzValue->load());
+    activateFactor (selectedFactor (activeMode));
 
     modeFade.reset (sampleRate, modeFadeSeconds);
     modeFade.setCurrentAndTargetValue (1.0f);
-
-    driveSmoothed.reset (oversampledRate, driveRampSeconds);
-    driveSmoothed.setCurrentAndTargetValue (fuzzValue->load());
     volumeSmoothed.reset (sampleRate, volumeRampSeconds);
     volumeSmoothed.setCurrentAndTargetValue (volumeGain (volumeValue->load()));
     mixSmoothed.reset (sampleRate, mixRampSeconds);
@@ -191,7 +211,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         values->assign ((size_t) chunkSize, 0.0f);
 
     gateGains.assign ((size_t) chunkSize, 1.0f);
-    driveGains.assign ((size_t) chunkSize * (size_t) oversamplingFactor, 0.0f);
+    driveGains.assign ((size_t) chunkSize * (size_t) largestFactor, 0.0f);
     equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
 
     noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
@@ -251,13 +271,15 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     applyFuzz (audio);
     applyToneAndAnalysis (audio);
 
-    // A new fuzz type fades the wet path out; the circuits switch once it is silent.
+    // A new fuzz type or oversampling level fades the wet path out; the circuits
+    // switch once it is silent.
     const auto selectedType = (int) modeValue->load();
-    modeFade.setTargetValue (selectedType == activeMode ? 1.0f : 0.0f);
+    const auto factor = selectedFactor (selectedType);
+    modeFade.setTargetValue (selectedType == activeMode && factor == oversamplingFactor ? 1.0f : 0.0f);
 
     applyOutputEqAndMix (audio);
     feedMeters (outputPeaks, chunk, audio.numChannels);
-    switchFuzzType (selectedType);
+    switchCircuits (selectedType, factor);
 }
 
 void FuzzBoxProcessor::runGate (const ChunkAudio& audio) noexcept
@@ -344,12 +366,12 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
     {
         // The same filters and circuits with both channels side by side, the
         // shaping stages across the block in SIMD lanes.
-        fastOversampler.processUp (audio.channels, numChannels, numSamples);
-        float* up[2] { fastOversampler.getOversampledChannel (0), fastOversampler.getOversampledChannel (1) };
+        fastOversampler->processUp (audio.channels, numChannels, numSamples);
+        float* up[2] { fastOversampler->getOversampledChannel (0), fastOversampler->getOversampledChannel (1) };
         FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
         const float* drives[2] { driveGains.data(), driveGains.data() };
         FuzzCircuit::processBlock (circuits, up, drives, numChannels, numOversampled);
-        fastOversampler.processDown (audio.channels, numChannels, numSamples);
+        fastOversampler->processDown (audio.channels, numChannels, numSamples);
     }
 }
 
@@ -450,15 +472,66 @@ void FuzzBoxProcessor::applyOutputEqAndMix (const ChunkAudio& audio) noexcept
     }
 }
 
-void FuzzBoxProcessor::switchFuzzType (int selectedType) noexcept
+void FuzzBoxProcessor::switchCircuits (int type, int factor) noexcept
 {
-    if (selectedType != activeMode && modeFade.getCurrentValue() <= 0.0f)
+    if ((type != activeMode || factor != oversamplingFactor) && modeFade.getCurrentValue() <= 0.0f)
     {
-        activeMode = selectedType;
-        fuzzCircuits[0].prepare (activeMode, oversampledRate);
-        fuzzCircuits[1].prepare (activeMode, oversampledRate);
+        activeMode = type;
+
+        if (factor != oversamplingFactor)
+            activateFactor (factor);
+        else
+            for (auto& circuit : fuzzCircuits)
+                circuit.prepare (activeMode, oversampledRate);
+
         modeFade.setTargetValue (1.0f);
     }
+}
+
+int FuzzBoxProcessor::selectedFactor (int type) const noexcept
+{
+    const auto level = OversamplingQuality::levelInEffect (realTimeQuality.load(), offlineQuality.load(), isNonRealtime());
+    return OversamplingQuality::factorFor (level, type, sampleRateInUse);
+}
+
+void FuzzBoxProcessor::activateFactor (int factor) noexcept
+{
+    const auto stages = Oversampler::stagesForFactor (factor);
+    oversampler = oversamplers[stages].get();
+    fastOversampler = &fastOversamplers[stages];
+    oversampler->reset();
+    fastOversampler->reset();
+    oversamplingFactor = factor;
+    oversampledRate = oversamplingFactor * sampleRateInUse;
+
+    for (auto& circuit : fuzzCircuits)
+        circuit.prepare (activeMode, oversampledRate);
+
+    // The drive ramp counts oversampled samples: it keeps its place, at the new rate.
+    const auto drive = driveSmoothed.getCurrentValue();
+    const auto target = driveSmoothed.getTargetValue();
+    driveSmoothed.reset (oversampledRate, driveRampSeconds);
+    driveSmoothed.setCurrentAndTargetValue (drive);
+    driveSmoothed.setTargetValue (target);
+}
+
+void FuzzBoxProcessor::setRealTimeQuality (OversamplingQuality::RealTime quality)
+{
+    realTimeQuality.store (quality);
+    OversamplingQuality::write (apvts.state, quality);
+}
+
+void FuzzBoxProcessor::setOfflineQuality (OversamplingQuality::Offline quality)
+{
+    offlineQuality.store (quality);
+    OversamplingQuality::write (apvts.state, quality);
+}
+
+int FuzzBoxProcessor::getOversamplingFactor (OversamplingQuality::Level level) const noexcept
+{
+    constexpr double rateBeforePrepare = 44100.0;
+    const auto rate = getSampleRate();
+    return OversamplingQuality::factorFor (level, (int) modeValue->load(), rate > 0.0 ? rate : rateBeforePrepare);
 }
 
 double FuzzBoxProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -488,7 +561,18 @@ void FuzzBoxProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FuzzBoxProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    StateIO::restore (apvts, data, sizeInBytes);
+    restoreState (data, sizeInBytes);
+}
+
+bool FuzzBoxProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    if (! StateIO::restore (apvts, data, sizeInBytes))
+        return false;
+
+    // Read back through the setters, which also drop a value that means nothing.
+    setRealTimeQuality (OversamplingQuality::readRealTime (apvts.state));
+    setOfflineQuality (OversamplingQuality::readOffline (apvts.state));
+    return true;
 }
 
 bool FuzzBoxProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -11,6 +11,7 @@
 #include "dsp/stages/Oversampler.h"
 #include "dsp/stages/ToneControl.h"
 #include "dsp/stages/WholeSampleDelay.h"
+#include "plugin/OversamplingQuality.h"
 
 #include <atomic>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // As setStateInformation; false, changing nothing, when the block is not a valid state.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState apvts;
@@ -58,6 +61,20 @@ public:
     // The auto gain's model and controller, for inspection between blocks; only the
     // audio thread changes them.
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
+
+    // The oversampling quality, saved in the state (message thread). A change while
+    // playing takes effect inside a short fade of the wet path, as a type change does.
+    OversamplingQuality::RealTime getRealTimeQuality() const noexcept { return realTimeQuality.load(); }
+    OversamplingQuality::Offline getOfflineQuality() const noexcept { return offlineQuality.load(); }
+    void setRealTimeQuality (OversamplingQuality::RealTime quality);
+    void setOfflineQuality (OversamplingQuality::Offline quality);
+
+    // The factor a quality level runs at for the selected fuzz type, at the current
+    // sample rate (44.1 kHz before the first prepareToPlay).
+    int getOversamplingFactor (OversamplingQuality::Level level) const noexcept;
+
+    // For tests: the oversampling factor the fuzz circuits run at now.
+    int getActiveOversamplingFactor() const noexcept { return oversamplingFactor; }
 
     // For tests: with true, the oversampling runs through JUCE's own oversampler and
     // the fuzz circuits and the auto gain's model voices one sample at a time through
@@ -98,8 +115,13 @@ private:
     // The output equaliser on the wet signal, then the dry/wet mix with volume, auto
     // gain and gate, and the bypass crossfade.
     void applyOutputEqAndMix (const ChunkAudio& audio) noexcept;
-    // Once the wet path has faded out, the circuits take over the selected fuzz type.
-    void switchFuzzType (int selectedType) noexcept;
+    // Once the wet path has faded out, the circuits take over the selected fuzz type
+    // and oversampling factor.
+    void switchCircuits (int type, int factor) noexcept;
+    // The factor the quality in effect asks for a fuzz type.
+    int selectedFactor (int type) const noexcept;
+    // Makes factor the one the fuzz circuits run at, from cleared filter states.
+    void activateFactor (int factor) noexcept;
 
     // Takes over the input equaliser's current settings; true if an edit changed its
     // sound (a changed mid Q counts only while the mid band has gain).
@@ -119,13 +141,19 @@ private:
     FiniteParameterValue modeValue;
 
     // Block driver.
-    // The fuzz circuits run at this many times the host rate: the oversamplers' stages,
-    // the oversampled rate, the per-oversampled-sample scratch and the reported latency
-    // all follow it.
-    static constexpr int realTimeOversampling = 4;
-    int oversamplingFactor = realTimeOversampling;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    Oversampler fastOversampler;            // the same filters, both channels side by side
+    // The fuzz circuits run at oversamplingFactor times the host rate, which the
+    // quality in effect and the fuzz type choose. There is an oversampler per stage
+    // count, each prepared for every factor any quality may ask for at the sample rate,
+    // so a change of factor allocates nothing. The reported latency is the standard
+    // factor's, whatever the factor.
+    std::atomic<OversamplingQuality::RealTime> realTimeQuality { OversamplingQuality::RealTime::standard };
+    std::atomic<OversamplingQuality::Offline> offlineQuality { OversamplingQuality::Offline::asRealTime };
+    int oversamplingFactor = OversamplingQuality::standardFactor;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[Oversampler::maxStages + 1];   // by stage count
+    Oversampler fastOversamplers[Oversampler::maxStages + 1];   // the same filters, both channels side by side
+    juce::dsp::Oversampling<float>* oversampler = nullptr;       // the active factor's
+    Oversampler* fastOversampler = nullptr;
+    double sampleRateInUse = 0.0;
     int chunkSize = 0;
     int numChannelsToProcess = 0;
     int reportedLatency = 0;

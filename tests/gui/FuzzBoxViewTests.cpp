@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -343,4 +345,51 @@ TEST_F (FuzzBoxViewTest, ControlsCarryTheirTooltips)
     EXPECT_TRUE (view.outputMeter.getTooltip().startsWith ("Output level (peak)."));
     EXPECT_TRUE (view.fuzzKnob.slider.getTooltip().isEmpty());
 }
+}
+
+// The quality menu offers each choice with its factor at the current rate, the current
+// ones ticked; choosing one sets the processor's quality (and the state); the marker
+// then shows, in a place no control of the view covers.
+TEST_F (FuzzBoxViewTest, QualityMenuSetsTheQualityAndTheMarkerShowsHigh)
+{
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    const auto times = juce::String::fromUTF8 ("\xc3\x97");
+    const auto menu = view.createQualityMenu();
+    juce::StringArray items, ticked;
+    std::function<void()> chooseHigh;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSectionHeader)
+            continue;
+
+        items.add (item.text);
+
+        if (item.isTicked)
+            ticked.add (item.text);
+
+        if (item.text.startsWith ("High ("))
+            chooseHigh = item.action;
+    }
+
+    EXPECT_EQ (items.joinIntoString ("|"), "Standard (4" + times + ")|High (8" + times + ")|As in real time|Highest (16" + times + ")");
+    EXPECT_EQ (ticked.joinIntoString ("|"), "Standard (4" + times + ")|As in real time");
+    EXPECT_EQ (view.shownQualityMarker, juce::String());
+
+    ASSERT_TRUE (chooseHigh != nullptr);
+    chooseHigh();
+    EXPECT_EQ (processor.getRealTimeQuality(), OversamplingQuality::RealTime::high);
+    EXPECT_EQ (processor.apvts.state.getProperty ("oversampling").toString(), "high");
+    view.timerCallback();
+    EXPECT_EQ (view.shownQualityMarker, "HQ 8" + times);
+
+    for (auto* child : view.getChildren())
+    {
+        if (child->isVisible())
+        {
+            EXPECT_FALSE (child->getBounds().intersects (view.qualityMarkerBounds())) << child->getName();
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "gui/CleanLookAndFeel.h"
 #include "gui/components/Knob.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -392,6 +393,126 @@ TEST_P (HostedFormat, OpensAndClosesItsEditorRepeatedly)
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
     plugin->releaseResources();
+}
+
+// The VST3 host's state with the plug-in's own block inside it given the attribute
+// name="value" on its root: the host keeps the component state as base64 text in
+// its XML, the block somewhere inside that.
+juce::MemoryBlock withRootAttribute (const juce::MemoryBlock& hostState, const char* name, const char* value)
+{
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
+
+    const auto block = HostedPlugin::pluginBlockInHostState (componentState);
+    const auto* data = static_cast<const char*> (componentState.getData());
+    const auto* blockData = static_cast<const char*> (block.getData());
+    const auto* found = std::search (data, data + componentState.getSize(), blockData, blockData + block.getSize());
+    auto pluginXml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (block.isEmpty() || pluginXml == nullptr || found == data + componentState.getSize())
+        return {};
+
+    const auto start = (size_t) (found - data);
+    pluginXml->setAttribute (name, value);
+    juce::MemoryBlock newBlock;
+    juce::AudioProcessor::copyXmlToBinary (*pluginXml, newBlock);
+
+    juce::MemoryBlock spliced (data, start);
+    spliced.append (newBlock.getData(), newBlock.getSize());
+    spliced.append (data + start + block.getSize(), componentState.getSize() - start - block.getSize());
+
+    component->deleteAllTextElements();
+    component->addTextElement (spliced.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, result);
+    return result;
+}
+
+// A host that renders offline tells the VST3 plug-in so through its process mode. With
+// offline renders set to Highest, that render fuzzes differently from the real-time one
+// (an instance without the setting renders offline exactly as in real time), and the
+// latency the host reads is the same in both.
+TEST (HostedVst3, OfflineRenderRunsHighestWithTheSameLatency)
+{
+    juce::String error;
+    auto highest = HostedPlugin::load (Format::vst3, sampleRate, blockSize, error);
+    auto plain = HostedPlugin::load (Format::vst3, sampleRate, blockSize, error);
+    ASSERT_NE (highest, nullptr) << error;
+    ASSERT_NE (plain, nullptr) << error;
+
+    juce::MemoryBlock hostState;
+    highest->getStateInformation (hostState);
+    const auto withHighest = withRootAttribute (hostState, "offlineOversampling", "highest");
+    ASSERT_FALSE (withHighest.isEmpty());
+    highest->setStateInformation (withHighest.getData(), (int) withHighest.getSize());
+
+    juce::MemoryBlock savedAgain;
+    highest->getStateInformation (savedAgain);
+    const auto savedBlock = HostedPlugin::pluginBlockInHostState (savedAgain);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (savedBlock.getData(), (int) savedBlock.getSize());
+    ASSERT_NE (savedXml, nullptr);
+    ASSERT_EQ (savedXml->getStringAttribute ("offlineOversampling"), "highest");
+
+    struct Render
+    {
+        juce::AudioBuffer<float> audio;
+        int latency = 0;
+    };
+
+    const auto render = [] (juce::AudioPluginInstance& plugin, bool offline)
+    {
+        plugin.enableAllBuses();
+        plugin.setNonRealtime (offline);
+        plugin.prepareToPlay (sampleRate, blockSize);
+        Render result;
+        result.latency = plugin.getLatencySamples();
+        result.audio.setSize (2, 40 * blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            // A 1.2 kHz lead note, where the oversampling's aliasing shows.
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1237.0
+                                                                       * (block * blockSize + i) / sampleRate));
+
+            plugin.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                result.audio.copyFrom (ch, block * blockSize, buffer, ch, 0, blockSize);
+        }
+
+        plugin.releaseResources();
+        return result;
+    };
+
+    const auto realTime = render (*highest, false);
+    const auto offline = render (*highest, true);
+    const auto plainOffline = render (*plain, true);
+
+    const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        auto largest = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return largest;
+    };
+
+    EXPECT_GT (realTime.latency, 0);
+    EXPECT_EQ (offline.latency, realTime.latency);
+    EXPECT_EQ (plainOffline.latency, realTime.latency);
+    EXPECT_EQ (difference (plainOffline.audio, realTime.audio), 0.0f);
+    EXPECT_GT (difference (offline.audio, realTime.audio), 1.0e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedFormat, ::testing::Values (Format::vst3, Format::lv2),

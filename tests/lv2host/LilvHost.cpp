@@ -49,8 +49,8 @@ LilvHost::LilvHost (const std::string& bundleFolder)
     unmapFeatureData = { this, unmapUrid };
 
     const auto atomInt = map (LV2_ATOM__Int);
-    options = { { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlockLength },
-                { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlockLength },
+    options = { { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlockLengthOption },
+                { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlockLengthOption },
                 { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
 
     featureStore = { { LV2_URID__map, &mapFeatureData },
@@ -88,8 +88,8 @@ const char* LilvHost::unmap (LV2_URID urid) const
 }
 
 //==============================================================================
-LilvHost::Instance::Instance (LilvHost& hostIn, const LilvPlugin* pluginIn, double sampleRate, int blockSizeIn)
-    : host (hostIn), plugin (pluginIn), blockSize (blockSizeIn)
+LilvHost::Instance::Instance (LilvHost& hostIn, const LilvPlugin* pluginIn, double sampleRate)
+    : host (hostIn), plugin (pluginIn)
 {
     instance = lilv_plugin_instantiate (plugin, sampleRate, host.features());
     if (instance == nullptr)
@@ -125,7 +125,7 @@ LilvHost::Instance::Instance (LilvHost& hostIn, const LilvPlugin* pluginIn, doub
         if (lilv_port_is_a (plugin, port, audioClass.node))
         {
             auto& buffers = lilv_port_is_a (plugin, port, inputClass.node) ? audioIn : audioOut;
-            buffers.emplace_back ((size_t) blockSize, 0.0f);
+            buffers.emplace_back ((size_t) bufferLength, 0.0f);
             data = buffers.back().data();
         }
         else if (lilv_port_is_a (plugin, port, atomClass.node))
@@ -150,16 +150,30 @@ LilvHost::Instance::Instance (LilvHost& hostIn, const LilvPlugin* pluginIn, doub
     // The audio buffers must not move once connected.
     audioIn.shrink_to_fit();
     audioOut.shrink_to_fit();
-    lilv_instance_activate (instance);
+    activate();
 }
 
 LilvHost::Instance::~Instance()
 {
     if (instance != nullptr)
     {
-        lilv_instance_deactivate (instance);
+        deactivate();
         lilv_instance_free (instance);
     }
+}
+
+void LilvHost::Instance::deactivate()
+{
+    if (active)
+        lilv_instance_deactivate (instance);
+    active = false;
+}
+
+void LilvHost::Instance::activate()
+{
+    if (! active)
+        lilv_instance_activate (instance);
+    active = true;
 }
 
 void LilvHost::Instance::beginInput()
@@ -222,7 +236,7 @@ std::vector<float> LilvHost::Instance::run (const std::vector<float>& left, cons
     out->atom.type = 0;
     out->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
 
-    const auto numSamples = std::min ({ left.size(), right.size(), (size_t) blockSize });
+    const auto numSamples = std::min ({ left.size(), right.size(), (size_t) bufferLength });
     std::copy_n (left.begin(), numSamples, audioIn[0].begin());
     std::copy_n (right.begin(), numSamples, audioIn[1].begin());
     lilv_instance_run (instance, (uint32_t) numSamples);

@@ -36,10 +36,16 @@ public:
         std::string type;
     };
 
+    // The longest block the host announces (buf-size:maxBlockLength). run() takes blocks up to
+    // three times as long, to play a host at fault.
+    static constexpr int maxBlockLength = 4096;
+    static constexpr int bufferLength = 3 * maxBlockLength;
+
     class Instance
     {
     public:
-        Instance (LilvHost& host, const LilvPlugin* plugin, double sampleRate, int blockSize);
+        // Instantiated and activated.
+        Instance (LilvHost& host, const LilvPlugin* plugin, double sampleRate);
         ~Instance();
 
         bool isValid() const { return instance != nullptr; }
@@ -50,7 +56,11 @@ public:
         void setBool (const std::string& propertyUri, bool value);
         void requestValues(); // patch:Get
 
-        // Runs one block with the given stereo input; returns the output, left then right.
+        void deactivate();
+        void activate();
+
+        // Runs one block with the given stereo input, of any length up to bufferLength;
+        // returns the output, left then right.
         std::vector<float> run (const std::vector<float>& left, const std::vector<float>& right);
 
         // Every patch:Set the plug-in has sent since the last call, the latest value per property.
@@ -72,7 +82,7 @@ public:
         LilvHost& host;
         const LilvPlugin* plugin;
         LilvInstance* instance = nullptr;
-        int blockSize;
+        bool active = false;
 
         std::vector<std::vector<float>> audioIn, audioOut;
         std::vector<uint64_t> atomIn, atomOut; // 8-byte aligned atom buffers
@@ -90,7 +100,7 @@ private:
     std::vector<std::string> uris;
     LV2_URID_Map mapFeatureData {};
     LV2_URID_Unmap unmapFeatureData {};
-    int32_t maxBlockLength = 4096, minBlockLength = 1;
+    int32_t maxBlockLengthOption = maxBlockLength, minBlockLengthOption = 1;
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> featureStore;
     std::vector<const LV2_Feature*> featureList;

@@ -5,8 +5,11 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -23,27 +26,35 @@ struct Expected
 {
     const char* id;
     const char* label;
-    double defaultValue;
+    double minimum, maximum, defaultValue;
     const char* type;
+    const char* unit; // nullptr: none
+    bool logarithmic;
 };
 
-// The 28 parameters with their names, physical defaults and value types.
+const char* const db = LV2_UNITS__db;
+const char* const hz = LV2_UNITS__hz;
+const char* const ms = LV2_UNITS__ms;
+const char* const Float = LV2_ATOM__Float;
+
+// The 28 parameters with their names, physical ranges and defaults, value types, units, and
+// whether their knobs (and so a host's sliders) are logarithmic.
 const Expected parameters[] = {
-    { "fuzz", "Fuzz", 0.3, LV2_ATOM__Float }, { "tone", "Tone", 0.5, LV2_ATOM__Float },
-    { "gate", "Gate", -96.0, LV2_ATOM__Float }, { "volume", "Volume", 0.0, LV2_ATOM__Float },
-    { "mix", "Mix", 1.0, LV2_ATOM__Float }, { "autogain", "Auto Gain", 1.0, LV2_ATOM__Bool },
-    { "inLowGain", "In Low Gain", 0.0, LV2_ATOM__Float }, { "inLowFreq", "In Low Freq", 100.0, LV2_ATOM__Float },
-    { "inMidGain", "In Mid Gain", 0.0, LV2_ATOM__Float }, { "inMidFreq", "In Mid Freq", 800.0, LV2_ATOM__Float },
-    { "inHighGain", "In High Gain", 0.0, LV2_ATOM__Float }, { "inHighFreq", "In High Freq", 3000.0, LV2_ATOM__Float },
-    { "inLevel", "In EQ Level", 0.0, LV2_ATOM__Float },
-    { "outLowGain", "Out Low Gain", 0.0, LV2_ATOM__Float }, { "outLowFreq", "Out Low Freq", 100.0, LV2_ATOM__Float },
-    { "outMidGain", "Out Mid Gain", 0.0, LV2_ATOM__Float }, { "outMidFreq", "Out Mid Freq", 800.0, LV2_ATOM__Float },
-    { "outHighGain", "Out High Gain", 0.0, LV2_ATOM__Float }, { "outHighFreq", "Out High Freq", 5000.0, LV2_ATOM__Float },
-    { "outLevel", "Out EQ Level", 0.0, LV2_ATOM__Float },
-    { "mode", "Mode", 0.0, LV2_ATOM__Int }, { "bypass", "Bypass", 0.0, LV2_ATOM__Bool },
-    { "inMidQ", "In Mid Q", 0.8, LV2_ATOM__Float }, { "outMidQ", "Out Mid Q", 0.8, LV2_ATOM__Float },
-    { "inEqOn", "In EQ On", 1.0, LV2_ATOM__Bool }, { "outEqOn", "Out EQ On", 1.0, LV2_ATOM__Bool },
-    { "gateRelease", "Gate Release", 120.0, LV2_ATOM__Float }, { "gateFloor", "Gate Floor", -60.0, LV2_ATOM__Float },
+    { "fuzz", "Fuzz", 0, 1, 0.3, Float, nullptr, false }, { "tone", "Tone", 0, 1, 0.5, Float, nullptr, false },
+    { "gate", "Gate", -96, 0, -96, Float, db, false }, { "volume", "Volume", -36, 12, 0, Float, db, false },
+    { "mix", "Mix", 0, 1, 1, Float, nullptr, false }, { "autogain", "Auto Gain", 0, 1, 1, LV2_ATOM__Bool, nullptr, false },
+    { "inLowGain", "In Low Gain", -15, 15, 0, Float, db, false }, { "inLowFreq", "In Low Freq", 30, 500, 100, Float, hz, true },
+    { "inMidGain", "In Mid Gain", -15, 15, 0, Float, db, false }, { "inMidFreq", "In Mid Freq", 200, 5000, 800, Float, hz, true },
+    { "inHighGain", "In High Gain", -15, 15, 0, Float, db, false }, { "inHighFreq", "In High Freq", 1000, 16000, 3000, Float, hz, true },
+    { "inLevel", "In EQ Level", -15, 15, 0, Float, db, false },
+    { "outLowGain", "Out Low Gain", -15, 15, 0, Float, db, false }, { "outLowFreq", "Out Low Freq", 30, 500, 100, Float, hz, true },
+    { "outMidGain", "Out Mid Gain", -15, 15, 0, Float, db, false }, { "outMidFreq", "Out Mid Freq", 200, 5000, 800, Float, hz, true },
+    { "outHighGain", "Out High Gain", -15, 15, 0, Float, db, false }, { "outHighFreq", "Out High Freq", 1000, 16000, 5000, Float, hz, true },
+    { "outLevel", "Out EQ Level", -15, 15, 0, Float, db, false },
+    { "mode", "Mode", 0, 2, 0, LV2_ATOM__Int, nullptr, false }, { "bypass", "Bypass", 0, 1, 0, LV2_ATOM__Bool, nullptr, false },
+    { "inMidQ", "In Mid Q", 0.4, 4, 0.8, Float, nullptr, true }, { "outMidQ", "Out Mid Q", 0.4, 4, 0.8, Float, nullptr, true },
+    { "inEqOn", "In EQ On", 0, 1, 1, LV2_ATOM__Bool, nullptr, false }, { "outEqOn", "Out EQ On", 0, 1, 1, LV2_ATOM__Bool, nullptr, false },
+    { "gateRelease", "Gate Release", 10, 1000, 120, Float, ms, true }, { "gateFloor", "Gate Floor", -60, 0, -60, Float, db, false },
 };
 
 constexpr double sampleRate = 48000.0;
@@ -87,7 +98,7 @@ protected:
 
     std::unique_ptr<LilvHost::Instance> instantiate()
     {
-        auto instance = std::make_unique<LilvHost::Instance> (host, plugin, sampleRate, blockSize);
+        auto instance = std::make_unique<LilvHost::Instance> (host, plugin, sampleRate);
         EXPECT_TRUE (instance->isValid());
         return instance;
     }
@@ -134,7 +145,10 @@ TEST_F (LilvHosted, FindsThisPluginByUriAmongOthers)
     EXPECT_GT (lilv_plugins_size (lilv_world_get_all_plugins (host.world())), 1u) << "no other LV2 plug-in is installed";
 }
 
-TEST_F (LilvHosted, TurtleDeclaresTypedParametersWithTheirLabels)
+// Hosts build their controls from the Turtle: names, ranges, defaults and types must stay as
+// sessions saved them; units and the knobs' logarithmic scales let hosts show values as the
+// plug-in does.
+TEST_F (LilvHosted, TurtleDeclaresTypedParametersWithTheirRangesAndUnits)
 {
     ASSERT_NE (plugin, nullptr);
     auto* world = host.world();
@@ -155,6 +169,10 @@ TEST_F (LilvHosted, TurtleDeclaresTypedParametersWithTheirLabels)
         const bool isSwitch = std::string (p.type) == LV2_ATOM__Bool;
         EXPECT_EQ (hasPortProperty (world, subject.node, LV2_CORE__toggled), isSwitch) << p.id;
         EXPECT_EQ (std::stod (getString (world, subject.node, LV2_CORE__default)), p.defaultValue) << p.id;
+        EXPECT_NEAR (std::stod (getString (world, subject.node, LV2_CORE__minimum)), p.minimum, 1e-6) << p.id;
+        EXPECT_NEAR (std::stod (getString (world, subject.node, LV2_CORE__maximum)), p.maximum, 1e-6) << p.id;
+        EXPECT_EQ (getString (world, subject.node, LV2_UNITS__unit), p.unit != nullptr ? p.unit : "") << p.id;
+        EXPECT_EQ (hasPortProperty (world, subject.node, LV2_PORT_PROPS__logarithmic), p.logarithmic) << p.id;
     }
 
     Node mode (world, property ("mode"));
@@ -174,6 +192,24 @@ TEST_F (LilvHosted, TurtleDeclaresTypedParametersWithTheirLabels)
     lilv_nodes_free (points);
     const std::set<std::pair<double, std::string>> expected { { 0.0, "Germanium" }, { 1.0, "Silicon" }, { 2.0, "Tube" } };
     EXPECT_EQ (found, expected);
+}
+
+// The maker as hosts list it: a name and a homepage, and no address rather than an empty one
+// (which Turtle reads as the address of the file itself).
+TEST_F (LilvHosted, TurtleNamesTheMaker)
+{
+    ASSERT_NE (plugin, nullptr);
+    const auto text = [] (LilvNode* node)
+    {
+        std::string result = node != nullptr ? lilv_node_as_string (node) : "";
+        lilv_node_free (node);
+        return result;
+    };
+
+    EXPECT_EQ (text (lilv_plugin_get_author_name (plugin)), "Velmorant");
+    EXPECT_EQ (text (lilv_plugin_get_author_homepage (plugin)), "https://velmorant.example.org");
+    const auto email = text (lilv_plugin_get_author_email (plugin));
+    EXPECT_TRUE (email.empty() || email.rfind ("mailto:", 0) == 0) << email;
 }
 
 TEST_F (LilvHosted, EveryPresetHasAName)
@@ -305,5 +341,82 @@ TEST_F (LilvHosted, BypassFollowsTheParameterAndTheHostSwitch)
     ASSERT_TRUE (restored->restoreState (saved));
     int restoredBlock = 0;
     EXPECT_LT (runAndMeasureDifferenceFromDry (*restored, restoredBlock, settleBlocks), dryTolerance) << "the restored bypass does not hold";
+}
+
+// A host deactivates and activates an instance again before an export, or to run it with other
+// block lengths: the instance then starts afresh. It sounds the same as a new instance restored
+// from its state, in blocks of any length up to the longest the host announced.
+TEST_F (LilvHosted, ReactivatedInstanceStartsAfreshInBlocksOfOtherLengths)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto used = instantiate();
+    used->setInt (property ("mode"), 1);
+    used->setFloat (property ("fuzz"), 0.9f);
+    used->setFloat (property ("inMidFreq"), 1500.0f);
+    for (int b = 0; b < 40; ++b)
+        used->run (sineBlock (b), sineBlock (b));
+    const auto saved = used->saveState();
+    ASSERT_FALSE (saved.empty());
+    used->deactivate();
+    used->activate();
+
+    auto fresh = instantiate();
+    fresh->deactivate();
+    ASSERT_TRUE (fresh->restoreState (saved));
+    fresh->activate();
+
+    int position = 0;
+    float loudest = 0.0f;
+    for (const int length : { LilvHost::maxBlockLength, 1, 333, 64, LilvHost::maxBlockLength, 2048 })
+    {
+        std::vector<float> in ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            in[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * (position + i) / sampleRate);
+        position += length;
+
+        const auto fromUsed = used->run (in, in);
+        const auto fromFresh = fresh->run (in, in);
+        ASSERT_EQ (fromUsed.size(), 2u * (size_t) length);
+        ASSERT_EQ (fromUsed, fromFresh) << "block of " << length << " samples";
+        for (const auto sample : fromUsed)
+            loudest = std::max (loudest, std::abs (sample));
+    }
+    EXPECT_GT (loudest, 0.05f) << "the instance is silent after activation";
+
+    // It still answers the host.
+    used->requestValues();
+    used->run (sineBlock (0), sineBlock (0));
+    EXPECT_EQ (used->takeReports().at (property ("mode")).value, 1.0);
+}
+
+// A host at fault runs a block longer than the longest it announced: the plug-in processes all
+// of it, as it does the same samples in blocks of the announced length, and writes nowhere else.
+TEST_F (LilvHosted, BlockLongerThanAnnouncedIsProcessedInFull)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto atOnce = instantiate();
+    auto inPieces = instantiate();
+    for (auto* instance : { atOnce.get(), inPieces.get() })
+        instance->setFloat (property ("fuzz"), 0.8f);
+
+    constexpr int length = 2 * LilvHost::maxBlockLength + 123;
+    std::vector<float> in ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        in[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * i / sampleRate);
+
+    const auto whole = atOnce->run (in, in);
+    std::vector<float> left, right;
+    for (int offset = 0; offset < length; offset += LilvHost::maxBlockLength)
+    {
+        const auto end = in.begin() + std::min (offset + LilvHost::maxBlockLength, length);
+        const std::vector<float> piece (in.begin() + offset, end);
+        const auto out = inPieces->run (piece, piece);
+        left.insert (left.end(), out.begin(), out.begin() + (long) piece.size());
+        right.insert (right.end(), out.begin() + (long) piece.size(), out.end());
+    }
+    left.insert (left.end(), right.begin(), right.end());
+    EXPECT_EQ (whole, left);
+    // The last piece, past twice the announced length, carries sound.
+    EXPECT_GT (*std::max_element (whole.begin() + 2 * LilvHost::maxBlockLength, whole.begin() + length), 0.05f);
 }
 }

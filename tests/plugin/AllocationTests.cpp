@@ -112,6 +112,13 @@ TEST (AudioThread, ProcessBlockNeverAllocates)
             harness.set ("inMidQ", 0.5f + random.nextFloat());
             harness.set ("outHighFreq", 1000.0f + 15000.0f * random.nextFloat());
 
+            // The oversampling level changes too: the quality, and the host's offline
+            // flag with offline renders at Highest.
+            harness.processor.setRealTimeQuality ((n / 30) % 2 == 0 ? OversamplingQuality::RealTime::standard
+                                                                    : OversamplingQuality::RealTime::high);
+            harness.processor.setOfflineQuality (OversamplingQuality::Offline::highest);
+            harness.processor.setNonRealtime ((n / 45) % 3 == 2);
+
             const auto size = blockSizes[n % 6];
             block.setSize (2, size, false, false, true);
 

@@ -70,9 +70,11 @@ static void checkChainAgainstReference (SimdKernels::Level level)
     {
         double rate;
         int type;
+        OversamplingQuality::RealTime quality = OversamplingQuality::RealTime::standard;
     };
 
-    const Run runs[] { { 48000.0, 0 }, { 48000.0, 1 }, { 48000.0, 2 }, { 96000.0, 2 } };
+    const Run runs[] { { 48000.0, 0 }, { 48000.0, 1 }, { 48000.0, 2 }, { 96000.0, 2 },
+                       { 48000.0, 1, OversamplingQuality::RealTime::high } };
 
     for (const auto& run : runs)
     {
@@ -97,6 +99,7 @@ static void checkChainAgainstReference (SimdKernels::Level level)
                 harness->set ("inHighGain", -4.0f);
                 harness->set ("outMidGain", 5.0f);
                 harness->set ("outHighGain", -8.0f);
+                harness->processor.setRealTimeQuality (run.quality);
                 harness->prepare (run.rate, 512);
             }
 
@@ -120,7 +123,8 @@ static void checkChainAgainstReference (SimdKernels::Level level)
             for (size_t k = 0; k < fastGains.size(); ++k)
                 worstGainDb = std::max (worstGainDb, std::abs (fastGains[k] - referenceGains[k]));
 
-            SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", " << setting.name);
+            SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", "
+                          << fast.processor.getActiveOversamplingFactor() << "x, " << setting.name);
             EXPECT_GT (referenceOutput.getMagnitude (0, referenceOutput.getNumSamples()), 0.01f);
             EXPECT_LT (TestSignals::maxDifference (fastOutput, referenceOutput), 1.0e-4f);
             EXPECT_LT (worstGainDb, 0.01);

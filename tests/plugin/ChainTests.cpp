@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -508,4 +510,206 @@ TEST (Chain, EveryEqualiserControlTakesEffect)
         EXPECT_GT (TestSignals::maxDifference (changed, reference), 0.05f * level);
         EXPECT_LT (TestSignals::maxDifference (offChanged, offReference), 1.0e-6f);
     }
+}
+
+namespace
+{
+    using OversamplingQuality::Offline;
+    using OversamplingQuality::RealTime;
+
+    // The power of everything in 20 Hz - 20 kHz that is not a harmonic of the sine,
+    // relative to the harmonics', in dB. The sine is at `bin` x rate / length, so that
+    // over `length` samples in a steady state every harmonic and every alias of one
+    // falls exactly on a DFT bin, and nothing leaks between bins.
+    double inharmonicPowerDb (const float* samples, int length, int bin, double rate)
+    {
+        std::vector<std::complex<double>> x ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            x[(size_t) i] = samples[i];
+
+        // In-place radix-2 FFT; length is a power of two.
+        for (int i = 1, j = 0; i < length; ++i)
+        {
+            auto bit = length >> 1;
+
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+
+            j ^= bit;
+
+            if (i < j)
+                std::swap (x[(size_t) i], x[(size_t) j]);
+        }
+
+        for (int size = 2; size <= length; size <<= 1)
+        {
+            const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi / size);
+
+            for (int start = 0; start < length; start += size)
+            {
+                std::complex<double> w (1.0);
+
+                for (int k = 0; k < size / 2; ++k, w *= step)
+                {
+                    const auto a = x[(size_t) (start + k)];
+                    const auto b = w * x[(size_t) (start + k + size / 2)];
+                    x[(size_t) (start + k)] = a + b;
+                    x[(size_t) (start + k + size / 2)] = a - b;
+                }
+            }
+        }
+
+        double harmonic = 0.0, other = 0.0;
+
+        for (int k = 1; k < length / 2; ++k)
+        {
+            const auto hz = k * rate / length;
+
+            if (hz < 20.0 || hz > 20000.0)
+                continue;
+
+            (k % bin == 0 ? harmonic : other) += std::norm (x[(size_t) k]);
+        }
+
+        return 10.0 * std::log10 (other / harmonic);
+    }
+}
+
+// High runs the circuits at 16x at 48 kHz: a Germanium lead note of about 4.1 kHz at
+// -12 dBFS, fully fuzzed, keeps its inharmonic haze at least 10 dB lower than at the
+// Standard 4x, which does not reach -34 dB.
+TEST (Chain, HighQualityCutsTheAliasingOfAHighNote)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 16384;
+    constexpr int bin = 1403;    // 4110.4 Hz, odd, so that no alias lands on a harmonic
+    const auto input = TestSignals::sine (1, 2 * length, rate, bin * rate / length, juce::Decibels::decibelsToGain (-12.0f));
+
+    double measured[2] {};
+
+    for (const auto quality : { RealTime::standard, RealTime::high })
+    {
+        ChainHarness harness;
+        harness.setMono();
+        harness.set (ParamIds::mode, 0.0f);
+        harness.set (ParamIds::fuzz, 1.0f);
+        harness.set (ParamIds::autoGain, 0.0f);
+        harness.processor.setRealTimeQuality (quality);
+        harness.prepare (rate, 512);
+        const auto output = harness.render (input, 512);
+        measured[(int) quality] = inharmonicPowerDb (output.getReadPointer (0, length), length, bin, rate);
+    }
+
+    EXPECT_GT (measured[0], -34.0);
+    EXPECT_LT (measured[1], -40.0);
+    EXPECT_LT (measured[1], measured[0] - 10.0);
+}
+
+// A change of the quality while playing, of the host's offline flag with the offline
+// setting at Highest, or of the type to one that runs at another factor, fades the wet
+// path out and back in like a type change:
+// no step larger than the signal's own, a silent moment between, the new factor
+// afterwards, and the output then as loud as that of an instance prepared so. The
+// latency the host reads never changes.
+TEST (Chain, QualityChangesFadeTheWetPathAndKeepTheLatency)
+{
+    constexpr double rate = 48000.0;
+    constexpr int switchAt = 24064;    // a block boundary
+    constexpr int length = 72000;
+    const auto input = TestSignals::sine (2, length, rate, 220.0, 0.3f);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void (FuzzBoxProcessor&)> apply;
+        int factorAfter;
+    };
+
+    const Change changes[] {
+        { "real time to High", [] (FuzzBoxProcessor& p) { p.setRealTimeQuality (RealTime::high); }, 16 },
+        { "offline flag on with Highest", [] (FuzzBoxProcessor& p) { p.setNonRealtime (true); }, 32 },
+        { "High, and the type to Tube, which runs an octave lower", [] (FuzzBoxProcessor& p)
+          {
+              p.setRealTimeQuality (RealTime::high);
+              p.apvts.getParameter (ParamIds::mode)->setValueNotifyingHost (1.0f);
+          }, 8 },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        auto prepared = [&change] (ChainHarness& harness, bool changed)
+        {
+            harness.set (ParamIds::mode, 1.0f);
+            harness.set (ParamIds::fuzz, 0.5f);
+            harness.set (ParamIds::autoGain, 0.0f);    // its adaptation to a new type takes longer
+            harness.processor.setOfflineQuality (Offline::highest);
+
+            if (changed)
+                change.apply (harness.processor);
+
+            harness.prepare (rate, 512);
+        };
+
+        ChainHarness switching, after;
+        prepared (switching, false);
+        prepared (after, true);
+        const auto latency = switching.processor.getLatencySamples();
+        ASSERT_EQ (switching.processor.getActiveOversamplingFactor(), 4);
+        ASSERT_EQ (after.processor.getActiveOversamplingFactor(), change.factorAfter);
+        EXPECT_EQ (after.processor.getLatencySamples(), latency);
+
+        const auto output = switching.render (input, 512, [&] (int start)
+        {
+            if (start == switchAt)
+                change.apply (switching.processor);
+        });
+        const auto settled = after.render (input, 512);
+
+        EXPECT_EQ (switching.processor.getActiveOversamplingFactor(), change.factorAfter);
+        EXPECT_EQ (switching.processor.getLatencySamples(), latency);
+
+        const auto ownSteps = std::max (largestStep (output, 0, 4800, switchAt), largestStep (settled, 0, 4800, length));
+        EXPECT_LE (largestStep (output, 0, switchAt, switchAt + 4800), 1.05f * ownSteps);
+
+        int silentRun = 0, longestSilentRun = 0;
+
+        for (int i = switchAt; i < switchAt + 4800; ++i)
+        {
+            silentRun = output.getSample (0, i) == 0.0f ? silentRun + 1 : 0;
+            longestSilentRun = std::max (longestSilentRun, silentRun);
+        }
+
+        EXPECT_GT (longestSilentRun, 0);
+        const auto late = rms (output, 0, length - 9600, length);
+        EXPECT_NEAR (late, rms (settled, 0, length - 9600, length), 0.02f * late);
+    }
+}
+
+// The auto gain's model runs at its own rate whatever the quality: on the same playing
+// it settles on the same gain (within 0.1 dB) at Standard, High and Highest.
+TEST (Chain, AutoGainSettlesAlikeAtEveryQuality)
+{
+    constexpr double rate = 48000.0;
+    const auto input = TestSignals::chord (2, 96000, rate, 0.5f);
+    double gains[3] {};
+
+    for (int level = 0; level < 3; ++level)
+    {
+        ChainHarness harness;
+        harness.set (ParamIds::mode, 0.0f);
+        harness.set (ParamIds::fuzz, 0.8f);
+        harness.set (ParamIds::autoGain, 1.0f);
+        harness.processor.setRealTimeQuality (level == 0 ? RealTime::standard : RealTime::high);
+        harness.processor.setOfflineQuality (Offline::highest);
+        harness.processor.setNonRealtime (level == 2);
+        harness.prepare (rate, 512);
+        harness.render (input, 512);
+        gains[level] = harness.processor.getAutoGain().controller.gainDb;
+    }
+
+    EXPECT_NE (gains[0], 0.0);
+    EXPECT_NEAR (gains[1], gains[0], 0.1);
+    EXPECT_NEAR (gains[2], gains[0], 0.1);
 }

@@ -351,3 +351,53 @@ TEST (StateBlock, SavedFixturesRestoreTheValuesWrittenInThem)
     }
 }
 }
+
+// The oversampling quality travels in the state block beside the editor's properties,
+// written only away from its default: a block saved at the defaults is byte for byte
+// the block of an instance that never had the setting, and a block without it (an
+// older one, or one saved at the defaults) sets an instance back to Standard.
+TEST (StateBlock, OversamplingQualityRoundTripsAndIsAbsentAtTheDefault)
+{
+    using OversamplingQuality::Offline;
+    using OversamplingQuality::RealTime;
+
+    FuzzBoxProcessor untouched;
+    const auto defaultBlock = saveState (untouched);
+
+    FuzzBoxProcessor source;
+    source.setRealTimeQuality (RealTime::high);
+    source.setOfflineQuality (Offline::highest);
+    const auto block = saveState (source);
+    EXPECT_NE (block, defaultBlock);
+
+    FuzzBoxProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (target.getRealTimeQuality(), RealTime::high);
+    EXPECT_EQ (target.getOfflineQuality(), Offline::highest);
+    EXPECT_EQ (saveState (target), block);
+
+    // Each setting on its own, and back at the defaults.
+    FuzzBoxProcessor single;
+    single.setOfflineQuality (Offline::highest);
+    const auto offlineOnly = saveState (single);
+    target.setStateInformation (offlineOnly.getData(), (int) offlineOnly.getSize());
+    EXPECT_EQ (target.getRealTimeQuality(), RealTime::standard);
+    EXPECT_EQ (target.getOfflineQuality(), Offline::highest);
+
+    source.setRealTimeQuality (RealTime::standard);
+    source.setOfflineQuality (Offline::asRealTime);
+    EXPECT_EQ (saveState (source), defaultBlock);
+
+    // Blocks without the setting, and one with a value that means nothing, load as the defaults.
+    for (const auto& older : { fixture ("state/older-version.state"), fixture ("state/default.state"), defaultBlock,
+                               blockFromXml ("<PARAMS oversampling=\"ultra\" offlineOversampling=\"1\"/>") })
+    {
+        target.setRealTimeQuality (RealTime::high);
+        target.setOfflineQuality (Offline::highest);
+        target.setStateInformation (older.getData(), (int) older.getSize());
+        EXPECT_EQ (target.getRealTimeQuality(), RealTime::standard);
+        EXPECT_EQ (target.getOfflineQuality(), Offline::asRealTime);
+        EXPECT_FALSE (target.apvts.state.hasProperty ("oversampling"));
+        EXPECT_FALSE (target.apvts.state.hasProperty ("offlineOversampling"));
+    }
+}

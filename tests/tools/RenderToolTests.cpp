@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 // Runs the built velmorant-render binary as a user would.
 namespace
@@ -23,6 +24,24 @@ Run render (const juce::StringArray& args)
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     return { (int) process.getExitCode(), output };
+}
+
+namespace TestMaxDifference
+{
+    // The largest difference between two renders of the same shape (infinity if the shapes differ).
+    float of (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return std::numeric_limits<float>::infinity();
+
+        auto largest = 0.0f;
+
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return largest;
+    }
 }
 
 class RenderTool : public ::testing::Test
@@ -135,6 +154,41 @@ TEST_F (RenderTool, SavedStateCarriesTheSettingsToTheNextRender)
     EXPECT_TRUE (table.output.contains ("gateFloor"));
 }
 
+// --quality standard is the render without the option, sample for sample; high and
+// highest fuzz the same input differently from it and from each other, and the setting
+// is saved with --save-state, so that a render from that state matches.
+TEST_F (RenderTool, QualityChoosesTheOversamplingAndIsSavedWithTheState)
+{
+    const auto in = writeInput ("in.wav", 2, 32, true, 12000);
+    const auto state = dir.getChildFile ("high.state");
+    const juce::String names[] { "plain", "standard", "high", "highest", "from-state" };
+
+    for (const auto& name : names)
+    {
+        juce::StringArray args { "--set", "fuzz=1", "--set", "autogain=0" };
+
+        if (name == "from-state")
+            args.addArray ({ "--state", state.getFullPathName() });
+        else if (name != "plain")
+            args.addArray ({ "--quality", name });
+
+        if (name == "high")
+            args.addArray ({ "--save-state", state.getFullPathName() });
+
+        args.addArray ({ in.getFullPathName(), dir.getChildFile (name + ".wav").getFullPathName() });
+        const auto result = render (args);
+        ASSERT_EQ (result.exitCode, 0) << name << ": " << result.output;
+    }
+
+    const auto renderOf = [this] (const juce::String& name) { return read (dir.getChildFile (name + ".wav")); };
+    const auto plain = renderOf ("plain");
+    const auto high = renderOf ("high");
+    EXPECT_EQ (TestMaxDifference::of (plain, renderOf ("standard")), 0.0f);
+    EXPECT_GT (TestMaxDifference::of (plain, high), 1.0e-3f);
+    EXPECT_GT (TestMaxDifference::of (high, renderOf ("highest")), 1.0e-4f);
+    EXPECT_EQ (TestMaxDifference::of (high, renderOf ("from-state")), 0.0f);
+}
+
 TEST_F (RenderTool, BadInputGivesOneLineExitTwoAndNoOutputFile)
 {
     const auto in = writeInput ("in.wav", 2, 16, false);
@@ -152,6 +206,9 @@ TEST_F (RenderTool, BadInputGivesOneLineExitTwoAndNoOutputFile)
         { "--set", "mode=Diode", inPath, out },
         { "--set", "fuzz", inPath, out },
         { "--block", "0", inPath, out },
+        { "--quality", "best", inPath, out },
+        { "--quality", "High", inPath, out },
+        { inPath, out, "--quality" },
         { "--state", notWav.getFullPathName(), inPath, out },
         { "--frobnicate", inPath, out },
         { inPath },

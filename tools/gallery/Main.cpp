@@ -17,6 +17,7 @@
 #include "gui/components/PlainLink.h"
 #include "gui/components/ResetButton.h"
 #include "gui/components/SideTab.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -81,6 +82,51 @@ public:
         write (image, name);
     }
 
+    // The editor with a pop-up menu open at `position` (in the view), drawn as the
+    // menu draws its items, in the view's look and feel.
+    void shootMenu (FuzzBoxEditor& window, const juce::PopupMenu& menu, juce::Point<int> position, const juce::String& name)
+    {
+        auto& view = window.view;
+        auto& lookAndFeel = view.lookAndFeel;
+        constexpr int standardItemHeight = 0;    // as the menu's options leave it: from the font
+        constexpr int margin = 4;
+        std::vector<std::pair<const juce::PopupMenu::Item*, int>> rows;
+        int width = 0, height = 2 * margin;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            int itemWidth = 0, itemHeight = 0;
+            lookAndFeel.getIdealPopupMenuItemSize (item.text, item.isSeparator, standardItemHeight, itemWidth, itemHeight);
+            width = juce::jmax (width, itemWidth + 2 * margin);
+            rows.push_back ({ &item, itemHeight });
+            height += itemHeight;
+        }
+
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            view.paintEntireComponent (g, true);
+            g.setOrigin (position);
+            g.reduceClipRegion (0, 0, width, height);
+            lookAndFeel.drawPopupMenuBackground (g, width, height);
+            int y = margin;
+
+            for (const auto& [item, itemHeight] : rows)
+            {
+                const juce::Rectangle<int> area (0, y, width, itemHeight);
+
+                if (item->isSectionHeader)
+                    lookAndFeel.drawPopupMenuSectionHeader (g, area, item->text);
+                else
+                    lookAndFeel.drawPopupMenuItem (g, area, item->isSeparator, item->isEnabled, false, item->isTicked,
+                                                   false, item->text, {}, nullptr, nullptr);
+                y += itemHeight;
+            }
+        }
+        write (image, name);
+    }
+
     bool failed = false;
 
 private:
@@ -111,9 +157,9 @@ void paintPressed (juce::Button& button, juce::Graphics& g, bool down)
 struct KnobStand : public juce::Component
 {
     KnobStand (FuzzBoxProcessor& processor, juce::LookAndFeel& knobLookAndFeel, const juce::String& paramId,
-               const juce::String& caption, ValueBox::Unit unit)
+               const juce::String& caption)
     {
-        knob.setup (*this, processor.apvts, paramId, caption, knobLookAndFeel, unit, 20.0f);
+        knob.setup (*this, processor.apvts, paramId, caption, knobLookAndFeel, 20.0f);
         setSize (152, 166);
         knob.slider.setBounds (17, 0, 118, 118);
         knob.valueBox.setBounds (13, 118, 126, 26);
@@ -137,42 +183,41 @@ void knobs (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& loo
     {
         const char* paramId;
         const char* caption;
-        ValueBox::Unit unit;
         float value;
         const char* name;
     };
 
     const Shot shots[] {
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.0f, "knob-fuzz-0" },
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 0.3f, "knob-fuzz-30" },
-        { "fuzz", "FUZZ", ValueBox::Unit::Percent, 1.0f, "knob-fuzz-100" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.25f, "knob-tone-25-left-of-centre" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.5f, "knob-tone-50-centre-no-arc" },
-        { "tone", "TONE", ValueBox::Unit::Percent, 0.75f, "knob-tone-75-right-of-centre" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, -36.0f, "knob-volume-min" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, 0.0f, "knob-volume-0db-no-arc" },
-        { "volume", "VOLUME", ValueBox::Unit::Decibels, 12.0f, "knob-volume-max" },
-        { "gate", "GATE", ValueBox::Unit::GateThreshold, -96.0f, "knob-gate-off" },
-        { "gate", "GATE", ValueBox::Unit::GateThreshold, 0.0f, "knob-gate-closed" },
-        { "gateFloor", "FLOOR", ValueBox::Unit::GateFloor, -60.0f, "knob-floor-inf" },
+        { ParamIds::fuzz, "FUZZ", 0.0f, "knob-fuzz-0" },
+        { ParamIds::fuzz, "FUZZ", 0.3f, "knob-fuzz-30" },
+        { ParamIds::fuzz, "FUZZ", 1.0f, "knob-fuzz-100" },
+        { ParamIds::tone, "TONE", 0.25f, "knob-tone-25-left-of-centre" },
+        { ParamIds::tone, "TONE", 0.5f, "knob-tone-50-centre-no-arc" },
+        { ParamIds::tone, "TONE", 0.75f, "knob-tone-75-right-of-centre" },
+        { ParamIds::volume, "VOLUME", -36.0f, "knob-volume-min" },
+        { ParamIds::volume, "VOLUME", 0.0f, "knob-volume-0db-no-arc" },
+        { ParamIds::volume, "VOLUME", 12.0f, "knob-volume-max" },
+        { ParamIds::gate, "GATE", -96.0f, "knob-gate-off" },
+        { ParamIds::gate, "GATE", 0.0f, "knob-gate-closed" },
+        { ParamIds::gateFloor, "FLOOR", -60.0f, "knob-floor-inf" },
     };
 
     for (const auto& shot : shots)
     {
-        KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption, shot.unit);
+        KnobStand stand (processor, lookAndFeel, shot.paramId, shot.caption);
         setParameter (processor, shot.paramId, shot.value);
         gallery.shoot (stand, shot.name);
     }
 
     {
-        KnobStand typing (processor, lookAndFeel, "gate", "GATE", ValueBox::Unit::GateThreshold);
+        KnobStand typing (processor, lookAndFeel, ParamIds::gate, "GATE");
         typing.knob.valueBox.showEditor();
         if (auto* editor = typing.knob.valueBox.getCurrentTextEditor())
             editor->insertTextAtCaret ("-42 dB");
         gallery.shoot (typing, "knob-gate-typing");
     }
 
-    KnobStand wide (processor, lookAndFeel, "mix", "MIX", ValueBox::Unit::Percent);
+    KnobStand wide (processor, lookAndFeel, ParamIds::mix, "MIX");
     wide.knob.slider.setBounds (0, 0, 152, 100);
     gallery.shoot (wide, "knob-mix-non-square");
 }
@@ -190,11 +235,11 @@ void toggles (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& l
     gallery.shoot (toggle, "toggle-autogain-narrower-than-text");
     toggle.setLookAndFeel (nullptr);
 
-    ModeSwitch modeSwitch (*processor.apvts.getParameter ("mode"));
+    ModeSwitch modeSwitch (*processor.apvts.getParameter (ParamIds::mode));
     modeSwitch.setSize (134, 112);
     for (int index = 0; index < 3; ++index)
     {
-        setParameter (processor, "mode", (float) index);
+        setParameter (processor, ParamIds::mode, (float) index);
         gallery.shoot (modeSwitch, "mode-switch-" + juce::String (index));
     }
     modeSwitch.setSize (30, 112);
@@ -291,13 +336,13 @@ void meters (Gallery& gallery)
 
 void panels (Gallery& gallery, FuzzBoxProcessor& processor, CleanLookAndFeel& lookAndFeel)
 {
-    EqPanel panel (processor.apvts, "in", "INPUT EQ", "before the fuzz", lookAndFeel);
+    EqPanel panel (processor.apvts, ParamIds::inPrefix, "INPUT EQ", "before the fuzz", lookAndFeel);
     panel.setSize (240, 576);
     gallery.shoot (panel, "eq-panel");
 
-    setParameter (processor, "inMidQ", 4.0f);
+    setParameter (processor, ParamIds::inMidQ, 4.0f);
     gallery.shoot (panel, "eq-panel-narrow-mid");
-    setParameter (processor, "inMidQ", 0.4f);
+    setParameter (processor, ParamIds::inMidQ, 0.4f);
     gallery.shoot (panel, "eq-panel-wide-mid");
 
     panel.eqOn = false;
@@ -323,16 +368,16 @@ void editor (Gallery& gallery)
     window.view.togglePanel (false);
     gallery.shoot (window, "editor-both-panels", 1.0f);
 
-    setParameter (processor, "bypass", 1.0f);
+    setParameter (processor, ParamIds::bypass, 1.0f);
     gallery.shoot (window, "editor-both-panels-bypassed", 1.0f);
-    setParameter (processor, "bypass", 0.0f);
+    setParameter (processor, ParamIds::bypass, 0.0f);
 
     window.view.togglePanel (true);
     window.view.togglePanel (false);
-    setParameter (processor, "gate", -50.0f);
-    setParameter (processor, "fuzz", 0.7f);
-    setParameter (processor, "tone", 0.35f);
-    setParameter (processor, "mode", 1.0f);
+    setParameter (processor, ParamIds::gate, -50.0f);
+    setParameter (processor, ParamIds::fuzz, 0.7f);
+    setParameter (processor, ParamIds::tone, 0.35f);
+    setParameter (processor, ParamIds::mode, 1.0f);
     processor.inputPeaks[0] = 0.3f;
     processor.inputPeaks[1] = 0.25f;
     processor.outputPeaks[0] = 1.0f;
@@ -340,10 +385,10 @@ void editor (Gallery& gallery)
     window.view.timerCallback();
     gallery.shoot (window, "editor-gate-on", 1.0f);
 
-    setParameter (processor, "bypass", 1.0f);
+    setParameter (processor, ParamIds::bypass, 1.0f);
     gallery.shoot (window, "editor-gate-on-bypassed", 1.0f);
 
-    setParameter (processor, "bypass", 0.0f);
+    setParameter (processor, ParamIds::bypass, 0.0f);
     gallery.shootTooltip (window, window.view.gateKnob.slider, "editor-tooltip-gate");
     gallery.shootTooltip (window, window.view.modeSwitch, "editor-tooltip-fuzz-type");
     gallery.shootTooltip (window, window.view.outputMeter, "editor-tooltip-output-meter");
@@ -354,14 +399,25 @@ void editor (Gallery& gallery)
     window.view.resetButton.onClick();
     window.view.logo.onClick();
     gallery.shoot (window, "editor-after-reset-with-link", 1.0f);
+    window.view.logo.onClick();
+
+    // The oversampling quality: its menu on a right-click on the background, and the
+    // marker while High is on.
+    processor.setRealTimeQuality (OversamplingQuality::RealTime::high);
+    processor.setOfflineQuality (OversamplingQuality::Offline::highest);
+    gallery.shootMenu (window, window.view.createQualityMenu(), { 300, 300 }, "editor-quality-menu");
+    gallery.shoot (window, "editor-quality-high", 1.0f);
 }
 }
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    // --readme FILE: also copy the editor with both panels open to FILE (the README's picture).
+    const bool withReadmePicture = argc == 4 && juce::String (argv[2]) == "--readme";
+
+    if (argc != 2 && ! withReadmePicture)
     {
-        std::cerr << "usage: velmorant-gallery <output folder>" << std::endl;
+        std::cerr << "usage: velmorant-gallery <output folder> [--readme <picture file>]" << std::endl;
         return 2;
     }
 
@@ -389,5 +445,18 @@ int main (int argc, char** argv)
     editor (editorPictures);
 
     std::cout << "pictures in " << widgetFolder.getFullPathName() << " and " << editorFolder.getFullPathName() << std::endl;
+
+    if (withReadmePicture)
+    {
+        const auto picture = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        picture.getParentDirectory().createDirectory();
+
+        if (! editorFolder.getChildFile ("editor-both-panels.png").copyFileTo (picture))
+        {
+            std::cerr << "cannot write " << picture.getFullPathName() << std::endl;
+            return 1;
+        }
+    }
+
     return widgets.failed || editorPictures.failed ? 1 : 0;
 }

@@ -7,7 +7,6 @@
 #include "RenderOptions.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateIO.h"
 
 #include <iostream>
 
@@ -59,8 +58,17 @@ int run (const juce::StringArray& args)
         const auto stateFile = fileFromArgument (options.statePath);
         if (! stateFile.loadFileAsData (block))
             return fail ("cannot read state file " + stateFile.getFullPathName());
-        if (! StateIO::restore (processor->apvts, block.getData(), (int) block.getSize()))
+        if (! processor->restoreState (block.getData(), (int) block.getSize()))
             return fail ("not a saved state: " + stateFile.getFullPathName());
+    }
+
+    // The renderer runs offline: "highest" is the offline setting, "high" the real-time
+    // one with offline renders as in real time.
+    if (options.quality.isNotEmpty())
+    {
+        using namespace OversamplingQuality;
+        processor->setRealTimeQuality (options.quality == "standard" ? RealTime::standard : RealTime::high);
+        processor->setOfflineQuality (options.quality == "highest" ? Offline::highest : Offline::asRealTime);
     }
 
     for (const auto& assignment : options.assignments)

@@ -19,6 +19,11 @@ juce::String RenderOptions::usage()
            "  --state FILE       load a saved state block before the --set options\n"
            "  --save-state FILE  write the state block after rendering\n"
            "  --block N          host block size (default 512)\n"
+           "  --quality Q        oversampling of the fuzz circuits, saved with --save-state:\n"
+           "                     standard  4x the sample rate, as in real time by default\n"
+           "                     high      the real-time High setting: 16x at 44.1/48 kHz, 8x at 88.2/96\n"
+           "                     highest   the offline Highest setting: 32x at 44.1/48 kHz, 16x at 88.2/96\n"
+           "                     (default: the loaded state's setting, else standard)\n"
            "  --compensate       drop the reported latency so the output lines up with the input\n"
            "  --params           print the parameter table and exit\n";
 }
@@ -77,6 +82,15 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
             if (! isWholeNumber (text) || text.getIntValue() < 1 || text.getIntValue() > maxBlockSize || text.length() > 6)
                 return juce::Result::fail ("--block expects a whole number from 1 to " + juce::String (maxBlockSize) + ", got \"" + text + "\"");
             options.blockSize = text.getIntValue();
+        }
+        else if (arg == "--quality")
+        {
+            juce::String text;
+            if (auto r = needsValue (text); r.failed())
+                return r;
+            if (text != "standard" && text != "high" && text != "highest")
+                return juce::Result::fail ("--quality expects standard, high or highest, got \"" + text + "\"");
+            options.quality = text;
         }
         else if (arg.startsWith ("-") && arg.length() > 1)
         {

@@ -11,6 +11,7 @@ struct RenderOptions
     juce::String statePath;
     juce::String saveStatePath;
     int blockSize = 512;
+    juce::String quality;          // "standard", "high" or "highest"; empty: as the state says
     bool compensate = false;
     bool listParameters = false;
     bool showHelp = false;

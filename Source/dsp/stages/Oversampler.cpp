@@ -103,7 +103,7 @@ namespace
     }
 }
 
-void Oversampler::designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown)
+void Oversampler::designStage (Stage& stage, const StageDesign& design)
 {
     // Returns the filter's delay in samples of the stage's upsampled rate. The delayed
     // path's first section is its one-sample delay, which the polyphase structure
@@ -128,8 +128,8 @@ void Oversampler::designStage (Stage& stage, float widthUp, float stopbandUp, fl
         return lowFrequencyDelay (structure);
     };
 
-    stage.latency = take (widthUp, stopbandUp, stage.up);
-    stage.latency += take (widthDown, stopbandDown, stage.down);
+    stage.latency = take (design.widthUp, design.stopbandUp, stage.up);
+    stage.latency += take (design.widthDown, design.stopbandDown, stage.down);
     stage.downDelay = Stereo (0.0f);
 }
 
@@ -143,6 +143,27 @@ int Oversampler::stagesForFactor (int factor) noexcept
     return numStages;
 }
 
+Oversampler::StageDesign Oversampler::stageDesign (int stage) noexcept
+{
+    // The first two stages at JUCE's maximum quality: transition widths 0.05 / 0.06 for
+    // the first and 0.1 / 0.12 for the second, stop bands -90 / -75 dB and -80 / -65 dB
+    // (up / down).
+    if (stage == 0)
+        return { 0.05f, -90.0f, 0.06f, -75.0f };
+
+    if (stage == 1)
+        return { 0.10f, -80.0f, 0.12f, -65.0f };
+
+    // Above them only the base rate's band [0, fs / 2] has to come through: it is
+    // 1 / 2^(stage + 2) of the stage's upsampled rate. Its image, which the upsampling
+    // filter stops, and the band that would fold onto it when downsampling, both lie at
+    // or above 1/2 - 1 / 2^(stage + 2); the half-band filter's transition band spans
+    // the whole gap between the two.
+    constexpr float stopband = -90.0f;
+    const auto width = 0.5f - 2.0f / (float) (1 << (stage + 2));
+    return { width, stopband, width, stopband };
+}
+
 void Oversampler::prepare (int factor, int numChannels, int maxBlock)
 {
     channels = std::clamp (numChannels, 1, 2);
@@ -152,13 +173,8 @@ void Oversampler::prepare (int factor, int numChannels, int maxBlock)
 
     for (size_t n = 0; n < stages.size(); ++n)
     {
-        // Maximum quality: transition widths 0.05 / 0.06 for the first stage and 0.1 / 0.12
-        // for the later ones, stop bands from -90 / -75 dB, 10 dB less with each stage
-        // (up / down).
-        const auto first = n == 0;
         auto& stage = stages[n];
-        designStage (stage, 0.10f * (first ? 0.5f : 1.0f), -90.0f + 10.0f * (float) n,
-                     0.12f * (first ? 0.5f : 1.0f), -75.0f + 10.0f * (float) n);
+        designStage (stage, stageDesign ((int) n));
 
         rate *= 2;
         latency += stage.latency / (float) rate;

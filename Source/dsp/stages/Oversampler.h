@@ -4,11 +4,15 @@
 
 #include <vector>
 
-// The fuzz's oversampling by 2, 4, 8 or 16: one 2x stage of half-band polyphase IIR
-// filters (cascaded first-order all-passes) per doubling, designed exactly as
-// juce::dsp::Oversampling<float> designs that many stages at maximum quality without
-// integer-latency compensation, and computed with the same arithmetic, so the two
-// give identical samples and the same latency. The difference is speed: both
+// The fuzz's oversampling by any power of two from 2 to 32: one 2x stage of half-band
+// polyphase IIR filters (cascaded first-order all-passes) per doubling. The first two
+// stages are designed exactly as juce::dsp::Oversampling<float> designs them at maximum
+// quality without integer-latency compensation; each further stage runs where the
+// audio band is a small fraction of its rate, so its filters pass the base rate's
+// Nyquist band and stop its mirror image at 90 dB with a wide transition band: a
+// couple of all-passes and a small fraction of a base-rate sample of delay.
+// stageDesign gives every stage's filter design, so that a juce::dsp::Oversampling<float>
+// given the same stages computes the same samples and latency. The difference is speed: both
 // channels and both paths of a stage's polyphase filter run side by side in the
 // lanes of one register, sample by sample (the direct path's left and right in
 // lanes 0 and 1, the delayed path's in lanes 2 and 3), with the filter states in a
@@ -19,12 +23,23 @@ public:
     using Stereo = lanes::Stereo;
     static_assert (Stereo::size == 4, "two channels of two paths in the lanes of one register");
 
-    static constexpr int maxStages = 4;
+    static constexpr int maxStages = 5;
+    static constexpr int maxFactor = 1 << maxStages;
 
     // The number of 2x stages for an oversampling factor: log2 of the factor, for a
-    // power of two from 2 to 16; any other factor is raised to the next power of two
-    // and limited to that range.
+    // power of two from 2 to maxFactor; any other factor is raised to the next power
+    // of two and limited to that range.
     static int stagesForFactor (int factor) noexcept;
+
+    // One 2x stage's half-band filters, as juce::dsp::Oversampling<float>::addOversamplingStage
+    // takes them: transition widths relative to the stage's upsampled rate, stop bands in dB.
+    struct StageDesign
+    {
+        float widthUp, stopbandUp, widthDown, stopbandDown;
+    };
+
+    // The design of stage n (0: the one at the base rate).
+    static StageDesign stageDesign (int stage) noexcept;
 
     // Designs the filters for the factor and sizes the buffers for up to maxBlock
     // base-rate samples per call of 1 or 2 channels; clears all state.
@@ -68,7 +83,7 @@ private:
         float latency = 0.0f;                                           // up and down, at the upsampled rate
     };
 
-    static void designStage (Stage& stage, float widthUp, float stopbandUp, float widthDown, float stopbandDown);
+    static void designStage (Stage& stage, const StageDesign& design);
     template <int numAllPasses>
     struct Cascade;
 
