@@ -44,6 +44,20 @@ namespace
         return largest;
     }
 
+    // The longest run of exact zeros in [from, to).
+    int longestSilentRun (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+    {
+        int run = 0, longest = 0;
+
+        for (int i = from; i < to; ++i)
+        {
+            run = buffer.getSample (channel, i) == 0.0f ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+
+        return longest;
+    }
+
     float rms (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
     {
         double sum = 0.0;
@@ -327,15 +341,7 @@ TEST (Chain, TypeSwitchFadesTheWetPathWithoutAClick)
     EXPECT_LE (largestStep (output, 0, switchAt, switchAt + 4800), 1.05f * ownSteps);
 
     // The wet path (here all of the output) is silent between fading out and in.
-    int silentRun = 0, longestSilentRun = 0;
-
-    for (int i = switchAt; i < switchAt + 4800; ++i)
-    {
-        silentRun = output.getSample (0, i) == 0.0f ? silentRun + 1 : 0;
-        longestSilentRun = std::max (longestSilentRun, silentRun);
-    }
-
-    EXPECT_GT (longestSilentRun, 0);
+    EXPECT_GT (longestSilentRun (output, 0, switchAt, switchAt + 4800), 0);
 
     // 8 ms of fade out at the start of the switch: still sounding, but lower.
     EXPECT_GT (rms (output, 0, switchAt, switchAt + 192), 0.1f * rms (output, 0, switchAt - 4800, switchAt));
@@ -673,15 +679,7 @@ TEST (Chain, QualityChangesFadeTheWetPathAndKeepTheLatency)
         const auto ownSteps = std::max (largestStep (output, 0, 4800, switchAt), largestStep (settled, 0, 4800, length));
         EXPECT_LE (largestStep (output, 0, switchAt, switchAt + 4800), 1.05f * ownSteps);
 
-        int silentRun = 0, longestSilentRun = 0;
-
-        for (int i = switchAt; i < switchAt + 4800; ++i)
-        {
-            silentRun = output.getSample (0, i) == 0.0f ? silentRun + 1 : 0;
-            longestSilentRun = std::max (longestSilentRun, silentRun);
-        }
-
-        EXPECT_GT (longestSilentRun, 0);
+        EXPECT_GT (longestSilentRun (output, 0, switchAt, switchAt + 4800), 0);
         const auto late = rms (output, 0, length - 9600, length);
         EXPECT_NEAR (late, rms (settled, 0, length - 9600, length), 0.02f * late);
     }
