@@ -373,7 +373,7 @@ private:
         SagLoop<numCircuits, firstGroup> first (circuits, block, 0);
         SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, block, secondGroup > 0 ? lanes : 0);
 
-        const auto biasAt = [&] (int i)
+        const auto biasAt = [&] (int i) VELMORANT_INLINE_LAMBDA
         {
             for (int c = 0; c < numCircuits; ++c)
             {
@@ -383,7 +383,7 @@ private:
             }
         };
 
-        const auto sagAt = [&] (int i)
+        const auto sagAt = [&] (int i) VELMORANT_INLINE_LAMBDA
         {
             first.step (scratch, i);
 

@@ -14,6 +14,15 @@
  #define VELMORANT_ALWAYS_INLINE inline
 #endif
 
+// The same for a lambda that is a loop's body, written after its parameter list. Left to
+// itself the compiler may call such a lambda, and then the filter states it captures live
+// in memory: every sample's recursion would wait on a store and a load.
+#if defined(__GNUC__) || defined(__clang__)
+ #define VELMORANT_INLINE_LAMBDA __attribute__ ((always_inline))
+#else
+ #define VELMORANT_INLINE_LAMBDA
+#endif
+
 // The arithmetic the signal-processing templates are written in, for one float or
 // for a SIMD batch of them (xsimd::batch). Code written with
 // these functions runs unchanged on a plain float, where it is the reference
