@@ -23,6 +23,30 @@ velmorant_add_benchmark(velmorant_render_bench
     "${VELMORANT_ROOT}/tools/render/OfflineRenderer.cpp")
 target_include_directories(velmorant_render_bench PRIVATE "${VELMORANT_ROOT}/tools")
 
+# Another LV2 plug-in, named by its URI, run on a WAV file through lilv and timed: the other
+# side of scripts/peer-comparison.sh.
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::LILV)
+    pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+endif()
+add_executable(velmorant_peer_host
+    "${VELMORANT_ROOT}/bench/PeerHost.cpp"
+    "${VELMORANT_ROOT}/bench/PeerPlugin.cpp"
+    "${VELMORANT_ROOT}/bench/PeerPlugin.h"
+    "${VELMORANT_ROOT}/tools/render/AudioFileIO.cpp")
+velmorant_use_shared_code(velmorant_peer_host)
+target_include_directories(velmorant_peer_host PRIVATE "${VELMORANT_ROOT}/tools")
+target_link_libraries(velmorant_peer_host PRIVATE PkgConfig::LILV velmorant_warnings)
+
+if(VELMORANT_BUILD_TESTS)
+    velmorant_add_test(velmorant_peer_host_tests
+        "${VELMORANT_ROOT}/tests/tools/PeerHostTests.cpp"
+        "${VELMORANT_ROOT}/tools/render/AudioFileIO.cpp")
+    target_include_directories(velmorant_peer_host_tests PRIVATE "${VELMORANT_ROOT}/tools")
+    target_compile_definitions(velmorant_peer_host_tests PRIVATE VELMORANT_PEER_HOST_BINARY="$<TARGET_FILE:velmorant_peer_host>")
+    add_dependencies(velmorant_peer_host_tests velmorant_peer_host)
+endif()
+
 # The built VST3 bundle through JUCE's own hosting classes, as a host runs it. Like
 # the host tests it does not link the plug-in's code: it sees only the bundle.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

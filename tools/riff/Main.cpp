@@ -1,21 +1,53 @@
-// velmorant-riff: writes the demo riff as a 32-bit float WAV file.
+// velmorant-riff: writes the demo riff as a 32-bit float WAV file, once, or repeated to a
+// given length with --seconds.
 
 #include "RiffSynth.h"
 #include "../render/AudioFileIO.h"
 
 #include <iostream>
 
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: velmorant-riff [--seconds N] OUT.wav" << std::endl;
+    return 2;
+}
+}
+
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    juce::String outputPath;
+    double seconds = 0.0; // 0: the riff once
+
+    for (int i = 1; i < argc; ++i)
     {
-        std::cerr << "usage: velmorant-riff OUT.wav" << std::endl;
-        return 2;
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (arg == "--seconds")
+        {
+            if (++i == argc)
+                return usage();
+            const auto value = juce::String::fromUTF8 (argv[i]).trim();
+            seconds = value.getDoubleValue();
+            if (! value.containsOnly ("0123456789.") || seconds <= 0.0 || seconds > 3600.0)
+            {
+                std::cerr << "velmorant-riff: --seconds takes a length between 0 and 3600 s, not " << value << std::endl;
+                return 2;
+            }
+        }
+        else if (outputPath.isEmpty() && ! arg.startsWith ("-"))
+            outputPath = arg;
+        else
+            return usage();
     }
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    if (outputPath.isEmpty())
+        return usage();
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
     const double sampleRate = 48000.0;
-    const auto riff = RiffSynth::render (sampleRate, 2);
+    const auto riff = seconds > 0.0 ? RiffSynth::renderRepeated (sampleRate, 2, seconds)
+                                    : RiffSynth::render (sampleRate, 2);
 
     if (auto written = AudioFileIO::writeWav (file, riff, sampleRate); written.failed())
     {

@@ -65,4 +65,19 @@ juce::AudioBuffer<float> render (double sampleRate, int numChannels)
 
     return out;
 }
+
+juce::AudioBuffer<float> renderRepeated (double sampleRate, int numChannels, double seconds)
+{
+    const auto riff = render (sampleRate, numChannels);
+    juce::AudioBuffer<float> out (numChannels, (int) std::lround (seconds * sampleRate));
+
+    for (int start = 0; start < out.getNumSamples(); start += riff.getNumSamples())
+    {
+        const int length = juce::jmin (riff.getNumSamples(), out.getNumSamples() - start);
+        for (int ch = 0; ch < numChannels; ++ch)
+            out.copyFrom (ch, start, riff, ch, 0, length);
+    }
+
+    return out;
+}
 }

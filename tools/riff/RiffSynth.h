@@ -6,4 +6,7 @@
 namespace RiffSynth
 {
     juce::AudioBuffer<float> render (double sampleRate, int numChannels);
+
+    // The riff played again and again, back to back, cut at the given length.
+    juce::AudioBuffer<float> renderRepeated (double sampleRate, int numChannels, double seconds);
 }
