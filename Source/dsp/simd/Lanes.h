@@ -54,7 +54,7 @@ namespace
 
     // A constant c added to the input of a riseOrTanh shaper (rise, scale) in
     // riseOrTanhOfQuotient, with the factors lanes fold it into: 2^(k c) for each
-    // half's exponent k (see riseOrTanhOfSum). Made once, where the constant is named.
+    // half's exponent k (see riseOrTanhOfPowers). Made once, where the constant is named.
     struct ShiftedInput
     {
         float c, riseFactor, fallFactor;
@@ -62,9 +62,14 @@ namespace
 
     constexpr float log2e = 1.44269504088896341f;
 
+    // The riseOrTanh shaper's halves as powers of two, 2^(k u): k = -rise log2 e for the
+    // upper one, k = -2 log2 e / scale for the lower.
+    inline float riseExponent (float rise) noexcept { return -rise * log2e; }
+    inline float fallExponent (float scale) noexcept { return -2.0f * log2e / scale; }
+
     inline ShiftedInput shiftedInput (float c, float rise, float scale) noexcept
     {
-        return { c, std::exp2 (-rise * log2e * c), std::exp2 (-2.0f * log2e / scale * c) };
+        return { c, std::exp2 (riseExponent (rise) * c), std::exp2 (fallExponent (scale) * c) };
     }
 
     // A saturating shaper's two halves, plus an offset: (1 - e^(-rise u)) / rise for
@@ -195,13 +200,14 @@ namespace
         return xsimd::fma (k, Batch (0.693359375f), f + y);
     }
 
-    // 2^t for t = p b, split as s 2^f: n the nearest integer to t (rounded by adding
-    // and taking away 1.5 * 2^23; the sum is fused with the product, so that the
-    // rounding does not wait for it), s = 2^n from the exponent bits (0 for t below
-    // -126, n held at most 127), f = t - n in [-1/2, 1/2] and 2^f = 1 + f P (f), P the
-    // polynomial of the Cephes library's exp2f (S. L. Moshier) in Estrin's scheme.
-    // Callers fold s into what they compute from 2^f, so that nothing after P waits
-    // for the exponent.
+    // 2^t split as s 2^f: n an integer near t, s = 2^n from the exponent bits (0 for t
+    // below -126, n held at most 127), f = t - n and 2^f = 1 + f P (f), P the polynomial
+    // of the Cephes library's exp2f (S. L. Moshier) in Estrin's scheme, made for |f| <=
+    // 1/2. n is the nearest integer to `near`, rounded by adding and taking away 1.5 *
+    // 2^23 (`shifted` is near + 1.5 * 2^23, rounded): near is t itself, or a value close
+    // to it known earlier, so that f is ready one step after t (for |t - near| up to a few
+    // hundredths, P's error grows by a few per cent). Callers fold s into what they
+    // compute from 2^f, so that nothing after P waits for the exponent.
     template <typename A>
     struct PowerOfTwo
     {
@@ -209,14 +215,13 @@ namespace
     };
 
     template <typename A>
-    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
+    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwoNear (const xsimd::batch<float, A>& t, const xsimd::batch<float, A>& shifted) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
         const Batch rounding (12582912.0f);
-        const auto t = p * b;
-        const auto shifted = xsimd::fma (p, b, rounding);
-        const auto f = t - (shifted - rounding);
+        const auto n = shifted - rounding;
+        const auto f = t - n;
         const auto f2 = f * f;
         const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
         const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
@@ -224,8 +229,15 @@ namespace
 
         const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
         const auto s = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
-        return { xsimd::select (t < Batch (-126.0f), Batch (0.0f), s), f,
-                 xsimd::fma (xsimd::fma (high, f2, middle), f2, low) };
+        return { xsimd::select (t < Batch (-126.0f), Batch (0.0f), s), f, xsimd::fma (xsimd::fma (high, f2, middle), f2, low) };
+    }
+
+    // 2^t for t = p b, n the nearest integer to t (the rounding sum fused with the product,
+    // so that it does not wait for it).
+    template <typename A>
+    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
+    {
+        return powerOfTwoNear (p * b, xsimd::fma (p, b, xsimd::batch<float, A> (12582912.0f)));
     }
 
     // 2^(k u) for k u <= 127 (0 below -126), within 2 units in the last place.
@@ -236,23 +248,21 @@ namespace
         return xsimd::fma (power.scale * power.fraction, power.polynomial, power.scale);
     }
 
-    // The two halves of riseOrTanhOfSum below, for u = p b + c.
+    // The two halves of riseOrTanhOfPowers below, from E' = 2^(k v) for u = v + c.
     template <typename A>
-    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseHalf (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
-                                                             const ShiftedInput& c, float rise, float offset) noexcept
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseHalf (const PowerOfTwo<A>& rising, const ShiftedInput& c, float rise,
+                                                             float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto rising = powerOfTwo (p * Batch (-rise * log2e), b);
         const auto riseScale = rising.scale * Batch (c.riseFactor / rise);
         return xsimd::fnma (riseScale * rising.fraction, rising.polynomial, (Batch (1.0f / rise) - riseScale) + Batch (offset));
     }
 
     template <typename A>
-    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> tanhHalf (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b,
-                                                             const ShiftedInput& c, float scale, float offset) noexcept
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> tanhHalf (const PowerOfTwo<A>& falling, const ShiftedInput& c, float scale,
+                                                             float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto falling = powerOfTwo (p * Batch (-2.0f * log2e / scale), b);
         const auto fallScale = falling.scale * Batch (c.fallFactor);
         const auto weighted = fallScale * Batch (offset - scale);
         const auto numerator = xsimd::fma (weighted * falling.fraction, falling.polynomial, Batch (scale + offset) + weighted);
@@ -260,68 +270,71 @@ namespace
         return numerator / denominator;
     }
 
-    // riseOrTanh of u = p b + c (c a constant), both halves from one power of two each:
-    // E = e^(-rise u) = 2^(k c) 2^(k p b) with k = -rise log2 e for the upper half,
-    // (1 - E) / rise, and k = -2 log2 e / scale for the lower, where
+    // riseOrTanh of u = v + c (c a constant), both halves from one power of two each:
+    // E = e^(-rise u) = 2^(k c) 2^(k v) with k = riseExponent for the upper half,
+    // (1 - E) / rise, and k = fallExponent for the lower, where
     // tanh (u / scale) = (1 - E) / (1 + E). The constant factor 2^(k c) (made once, by
-    // shiftedInput) goes into the scale of powerOfTwo, and the halves are rearranged
-    // so that each is one fused step after the polynomial (and the lower half's
-    // division): with E = s + s f P,
+    // shiftedInput) goes into the scale of the power of two, and the halves are
+    // rearranged so that each is one fused step after the polynomial (and the lower
+    // half's division): with E = s + s f P,
     //   upper = (1 / rise - s / rise + offset) - (s / rise) f P
     //   lower = ((scale + offset) + (offset - scale) E) / (1 + E).
-    // The Tube circuit's sag envelope waits for the result, and its lanes are few:
-    // nothing waits for the sign test. Within 4e-7 of the two functions (a few units in
-    // the last place of the saturated values).
-    template <typename A>
-    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfSum (const xsimd::batch<float, A>& p,
-                                                                    const xsimd::batch<float, A>& b, const ShiftedInput& c,
-                                                                    float rise, float scale, float offset) noexcept
+    // `rising` and `falling` make 2^(k v) for each k. The Tube circuit's sag envelope
+    // waits for the result, and its lanes are few: the sign of u is known long before
+    // either half, and it seldom changes from one call to the next, so a branch the
+    // processor predicts runs only the half needed where every lane needs the same one,
+    // and both side by side where they differ. Within 4e-7 of the two functions (a few
+    // units in the last place of the saturated values).
+    template <typename A, typename Rising, typename Falling>
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfPowers (const xsimd::batch_bool<float, A>& positive,
+                                                                       Rising&& rising, Falling&& falling,
+                                                                       const ShiftedInput& c, float rise, float scale,
+                                                                       float offset) noexcept
     {
-        using Batch = xsimd::batch<float, A>;
-
-        // The sign of u is known long before either half, and it seldom changes from one
-        // call to the next: a branch the processor predicts runs only the half needed
-        // where every lane needs the same one, and both side by side where they differ.
-        const auto positive = xsimd::fma (p, b, Batch (c.c)) >= Batch (0.0f);
-
         if (xsimd::all (positive))
-            return riseHalf (p, b, c, rise, offset);
+            return riseHalf (rising (riseExponent (rise)), c, rise, offset);
 
         if (xsimd::none (positive))
-            return tanhHalf (p, b, c, scale, offset);
+            return tanhHalf (falling (fallExponent (scale)), c, scale, offset);
 
-        return xsimd::select (positive, riseHalf (p, b, c, rise, offset), tanhHalf (p, b, c, scale, offset));
+        return xsimd::select (positive, riseHalf (rising (riseExponent (rise)), c, rise, offset),
+                              tanhHalf (falling (fallExponent (scale)), c, scale, offset));
     }
 
     template <typename A>
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
-        return riseOrTanhOfSum (u, xsimd::batch<float, A> (1.0f), ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
+        using Batch = xsimd::batch<float, A>;
+        const auto power = [&u] (float k) { return powerOfTwo (u * Batch (k), Batch (1.0f)); };
+        return riseOrTanhOfPowers (u >= Batch (0.0f), power, power, ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
     }
 
-    // x / (1 + a q), for a q that moves little from one call to the next, with
-    // `reciprocal` carried between the calls (1 / (1 + a q) of the call before), as a
-    // product p b not yet rounded. Lanes refine the reciprocal they carry by one Newton
-    // step, g = g' (2 - (1 + a q) g'), whose relative error is the square of the
-    // divisor's relative change since the call before (below 1e-7 for a change of
-    // 3e-4). The step is one fused multiply-add on q, b = (2 - g') - a g' q, and
-    // p = x g' does not wait for q: the quotient is one step after q, fused into
-    // whatever uses it.
+    // x / (1 + a q), for a q that moves little from one call to the next, as a line in q:
+    // with g' = `reciprocal`, carried from the call before (1 / (1 + a q) of the q then),
+    // one Newton step g = g' (2 - (1 + a q) g') gives x g = x g' (2 - g') - a x g'^2 q =
+    // start - slope q, whose relative error is the square of the divisor's relative
+    // change since the call before (below 1e-7 for a change of 3e-4). start and slope do
+    // not wait for q, so the quotient is one fused step after it; `near`, x g', is a
+    // value close to the quotient known before q. The reciprocal carried on is g.
     template <typename A>
-    struct Product
+    struct QuotientLine
     {
-        xsimd::batch<float, A> p, b;
+        xsimd::batch<float, A> start, slope, near;
+
+        xsimd::batch<float, A> at (const xsimd::batch<float, A>& q) const noexcept { return xsimd::fnma (slope, q, start); }
     };
 
     template <typename A>
-    VELMORANT_ALWAYS_INLINE Product<A> divideByOnePlus (const xsimd::batch<float, A>& x, float a, const xsimd::batch<float, A>& q,
-                                       xsimd::batch<float, A>& reciprocal) noexcept
+    VELMORANT_ALWAYS_INLINE QuotientLine<A> divideByOnePlus (const xsimd::batch<float, A>& x, float a, const xsimd::batch<float, A>& q,
+                                                             xsimd::batch<float, A>& reciprocal) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto correction = xsimd::fnma (reciprocal * Batch (a), q, Batch (2.0f) - reciprocal);
-        const Product<A> quotient { x * reciprocal, correction };
-        reciprocal = reciprocal * correction;
-        return quotient;
+        const auto g = reciprocal;
+        const auto newton = Batch (2.0f) - g;
+        const auto xg = x * g;
+        const auto ag2 = (g * g) * Batch (a);
+        reciprocal = xsimd::fnma (ag2, q, g * newton);
+        return { xg * newton, x * ag2, xg };
     }
 
     // x / (1 + a q) + c, the reciprocal carried as divideByOnePlus carries it.
@@ -330,20 +343,26 @@ namespace
                                                       const xsimd::batch<float, A>& q, xsimd::batch<float, A>& reciprocal,
                                                       const xsimd::batch<float, A>& c) noexcept
     {
-        const auto quotient = divideByOnePlus (x, a, q, reciprocal);
-        return xsimd::fma (quotient.p, quotient.b, c);
+        return divideByOnePlus (x, a, q, reciprocal).at (q) + c;
     }
 
-    // riseOrTanh of x / (1 + a q) + c: the shaper's powers of two start from the
-    // quotient's unrounded product, one step after q.
+    // riseOrTanh of x / (1 + a q) + c: each half's exponent k v = k start - k slope q is
+    // one fused step after q, and its whole part comes from k near, known before q, so
+    // that the power of two's fraction is one step after that.
     template <typename A>
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
                                                         const xsimd::batch<float, A>& q,
                                                         xsimd::batch<float, A>& reciprocal, const ShiftedInput& c, float rise,
                                                         float scale, float offset) noexcept
     {
-        const auto quotient = divideByOnePlus (x, a, q, reciprocal);
-        return riseOrTanhOfSum (quotient.p, quotient.b, c, rise, scale, offset);
+        using Batch = xsimd::batch<float, A>;
+        const auto line = divideByOnePlus (x, a, q, reciprocal);
+        const auto power = [&] (float k)
+        {
+            return powerOfTwoNear (xsimd::fnma (line.slope * Batch (k), q, line.start * Batch (k)),
+                                   xsimd::fma (line.near, Batch (k), Batch (12582912.0f)));
+        };
+        return riseOrTanhOfPowers (line.at (q) >= Batch (-c.c), power, power, c, rise, scale, offset);
     }
 
     // a <= b ? atMost : above, for a and b >= 0 (not NaN): lanes compare the bits as
