@@ -50,30 +50,6 @@ private:
         alignas (64) float coupled[(size_t) stretchValues + 2 * laneCount];   // the coupling filters' outputs
     };
 
-    // A float field of every circuit, held in locals while a loop runs, so that it
-    // stays in registers (the sample pointers could alias the circuits otherwise).
-    template <int numCircuits>
-    struct Fields
-    {
-        float values[(size_t) numCircuits];
-        float FuzzCircuit::* field;
-        FuzzCircuit* const* circuits;
-
-        Fields (FuzzCircuit* const* c, float FuzzCircuit::* f) noexcept : field (f), circuits (c)
-        {
-            for (int k = 0; k < numCircuits; ++k)
-                values[k] = circuits[k]->*field;
-        }
-
-        void store() const noexcept
-        {
-            for (int k = 0; k < numCircuits; ++k)
-                circuits[k]->*field = values[k];
-        }
-
-        float& operator[] (int k) noexcept { return values[k]; }
-    };
-
     // The same field of every circuit in the lanes of a batch; lanes past the last
     // circuit repeat it and are never written back.
     template <int numCircuits>
@@ -351,7 +327,7 @@ private:
     }
 
     // Tube: input filter and bias envelope sample by sample with the circuits side by
-    // side in plain floats, the first stage across values, then the coupling filter,
+    // side in the lanes of columns (as twoStages runs its filters), the first stage across values, then the coupling filter,
     // the sag loop and the output filters sample by sample with the circuits in the
     // lanes of one or two batches. The sag loop waits on its own shaper at every
     // sample, so the block runs as a pipeline over pieces, as twoStages does: the
@@ -365,21 +341,26 @@ private:
         constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;
         constexpr int secondGroup = numCircuits - firstGroup;
 
-        Fields<numCircuits> inputState (circuits, &FuzzCircuit::inputState);
-        const Fields<numCircuits> inputCoeff (circuits, &FuzzCircuit::inputCoeff);
-        Fields<numCircuits> biasState (circuits, &FuzzCircuit::biasState);
-        const Fields<numCircuits> biasAttack (circuits, &FuzzCircuit::biasAttack);
-        const Fields<numCircuits> biasRelease (circuits, &FuzzCircuit::biasRelease);
+        using Bias = Columns<numCircuits>;
+        using Column = typename Bias::Column;
+        constexpr int columnLanes = Bias::columnLanes;
+        Bias inputState (circuits, &FuzzCircuit::inputState);
+        const Bias inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+        Bias biasState (circuits, &FuzzCircuit::biasState);
+        const Bias biasAttack (circuits, &FuzzCircuit::biasAttack);
+        const Bias biasRelease (circuits, &FuzzCircuit::biasRelease);
         SagLoop<numCircuits, firstGroup> first (circuits, block, 0);
         SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, block, secondGroup > 0 ? lanes : 0);
 
+        // Column by column, the last one first, as in twoStages.
         const auto biasAt = [&] (int i) VELMORANT_INLINE_LAMBDA
         {
-            for (int c = 0; c < numCircuits; ++c)
+            for (int k = Bias::count - 1; k >= 0; --k)
             {
-                const auto k = i * numCircuits + c;
-                const auto h = circuit::inputStage (block[c][i], inputState[c], inputCoeff.values[c], scratch.roots[k]);
-                scratch.values[k] = circuit::tubeBiasStage (h, biasState[c], biasAttack.values[c], biasRelease.values[c]);
+                const auto at = i * numCircuits + k * columnLanes;
+                const auto h = circuit::inputStage (Bias::inputs (block, k, i), inputState[k], inputCoeff[k],
+                                                    Column::load_unaligned (scratch.roots + at));
+                circuit::tubeBiasStage (h, biasState[k], biasAttack[k], biasRelease[k]).store_unaligned (scratch.values + at);
             }
         };
 
