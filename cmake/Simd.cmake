@@ -31,6 +31,13 @@ if(VELMORANT_SIMD STREQUAL "auto" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|A
     else()
         set_source_files_properties("${velmorant_avx2_source}" PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-ffp-contract=off")
     endif()
+
+    # GCC orders the AVX2 kernels' instructions before it allocates registers as well, so
+    # that the chains of two batches shaped side by side interleave (the processor's
+    # window alone overlaps little of them); registers are plenty at this width.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_property(SOURCE "${velmorant_avx2_source}" APPEND PROPERTY COMPILE_OPTIONS "-fschedule-insns;-fsched-pressure")
+    endif()
 endif()
 
 set_source_files_properties("${velmorant_simd_dispatch}" PROPERTIES COMPILE_DEFINITIONS "${velmorant_simd_definitions}")

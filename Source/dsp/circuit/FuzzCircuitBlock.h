@@ -77,16 +77,34 @@ private:
     // batch at a time, from `source` (the values, or the coupling filters' outputs)
     // into the values; the last batch may run into the padding.
     template <typename Fn>
-    static void acrossValues (Scratch& scratch, const float* source, int from, int to, Fn&& fn) noexcept
+    static VELMORANT_ALWAYS_INLINE void acrossBatch (Scratch& scratch, const float* source, int k, Fn& fn) noexcept
     {
-        for (int k = from; k < to; k += lanes)
-            fn (Batch::load_aligned (source + k), Batch::load_aligned (scratch.roots + k)).store_aligned (scratch.values + k);
+        fn (Batch::load_aligned (source + k), Batch::load_aligned (scratch.roots + k)).store_aligned (scratch.values + k);
     }
 
     template <typename Fn>
     static void acrossValues (Scratch& scratch, int from, int to, Fn&& fn) noexcept
     {
-        acrossValues (scratch, scratch.values, from, to, std::forward<Fn> (fn));
+        for (int k = from; k < to; k += lanes)
+            acrossBatch (scratch, scratch.values, k, fn);
+    }
+
+    // The same two batches at a time, so that the long chains of dependent steps of
+    // the two stand side by side in the code and the processor overlaps them; a whole
+    // piece has an even number of batches.
+    template <typename Fn>
+    static void acrossValuesInPairs (Scratch& scratch, const float* source, int from, int to, Fn&& fn) noexcept
+    {
+        int k = from;
+
+        for (; k + lanes < to; k += 2 * lanes)
+        {
+            acrossBatch (scratch, source, k, fn);
+            acrossBatch (scratch, source, k + lanes, fn);
+        }
+
+        if (k < to)
+            acrossBatch (scratch, source, k, fn);
     }
 
     template <int numCircuits>
@@ -284,7 +302,7 @@ private:
         const auto shapePiece = [&] (const float* source, int start, auto&& stage)
         {
             if (start >= 0 && start < n)
-                acrossValues (scratch, source, start * numCircuits,
+                acrossValuesInPairs (scratch, source, start * numCircuits,
                               (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits, stage);
         };
 
