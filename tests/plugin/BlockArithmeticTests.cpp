@@ -126,8 +126,13 @@ static void checkChainAgainstReference (SimdKernels::Level level)
             SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", " << run.rate << " Hz, " << Parameters::modeNames()[run.type] << ", "
                           << fast.processor.getActiveOversamplingFactor() << "x, " << setting.name);
             EXPECT_GT (referenceOutput.getMagnitude (0, referenceOutput.getNumSamples()), 0.01f);
-            EXPECT_LT (TestSignals::maxDifference (fastOutput, referenceOutput), 1.0e-4f);
+            const auto worstOutput = TestSignals::maxDifference (fastOutput, referenceOutput);
+            EXPECT_LT (worstOutput, 1.0e-4f);
             EXPECT_LT (worstGainDb, 0.01);
+            const auto name = std::string (SimdKernels::active().name) + "_" + std::to_string ((int) run.rate) + "_"
+                              + Parameters::modeNames()[run.type].toStdString() + "_" + setting.name;
+            testing::Test::RecordProperty (name + "_worstOutput", std::to_string (worstOutput));
+            testing::Test::RecordProperty (name + "_worstGainDb", std::to_string (worstGainDb));
             EXPECT_NE (referenceGains.back(), -12.0);   // the auto gain did move
         }
     }
