@@ -305,7 +305,7 @@ namespace
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanh (const xsimd::batch<float, A>& u, float rise, float scale, float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto power = [&u] (float k) { return powerOfTwo (u * Batch (k), Batch (1.0f)); };
+        const auto power = [&u] (float k) VELMORANT_INLINE_LAMBDA { return powerOfTwo (u * Batch (k), Batch (1.0f)); };
         return riseOrTanhOfPowers (u >= Batch (0.0f), power, power, ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
     }
 
@@ -357,7 +357,7 @@ namespace
     {
         using Batch = xsimd::batch<float, A>;
         const auto line = divideByOnePlus (x, a, q, reciprocal);
-        const auto power = [&] (float k)
+        const auto power = [&] (float k) VELMORANT_INLINE_LAMBDA
         {
             return powerOfTwoNear (xsimd::fnma (line.slope * Batch (k), q, line.start * Batch (k)),
                                    xsimd::fma (line.near, Batch (k), Batch (12582912.0f)));
