@@ -160,7 +160,7 @@ namespace
     {
         const auto l = tubeBiasFeedback * biasState + (h - tubeBiasOffset);
         const auto p = lanes::max (l, V (0.0f));
-        onePole (biasState, p, lanes::select (p <= biasState, release, attack));
+        onePole (biasState, p, lanes::selectAtMost (p, biasState, release, attack));
         return l;
     }
 
