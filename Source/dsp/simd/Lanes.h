@@ -205,9 +205,12 @@ namespace
     // of the Cephes library's exp2f (S. L. Moshier) in Estrin's scheme, made for |f| <=
     // 1/2. n is the nearest integer to `near`, rounded by adding and taking away 1.5 *
     // 2^23 (`shifted` is near + 1.5 * 2^23, rounded): near is t itself, or a value close
-    // to it known earlier, so that f is ready one step after t (for |t - near| up to a few
-    // hundredths, P's error grows by a few per cent). Callers fold s into what they
-    // compute from 2^f, so that nothing after P waits for the exponent.
+    // to it known earlier, so that f is ready one step after t. Then |f| may pass 1/2 by
+    // |t - near|: P's own relative error, 2e-9 for |f| <= 1/2, grows about twofold at
+    // 0.51 and sixfold at 0.53, still far below a float's rounding (the Tube sag step's
+    // exponent moves by at most 3e-4 of itself from one sample to the next at the audio
+    // circuits' rates, 2e-3 at the calibration circuits' 24 kHz). Callers fold s into what
+    // they compute from 2^f, so that nothing after P waits for the exponent.
     template <typename A>
     struct PowerOfTwo
     {
