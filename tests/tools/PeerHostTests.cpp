@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ToolRun.h"
+
 #include "render/AudioFileIO.h"
 
 #include <cmath>
@@ -10,38 +12,16 @@ namespace
 {
 const juce::String swh ("http://plugin.org.uk/swh-plugins/");
 
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
+using Run = ToolRun::Result;
 
 Run peerHost (const juce::StringArray& args)
 {
-    juce::StringArray command { VELMORANT_PEER_HOST_BINARY };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return ToolRun::run (VELMORANT_PEER_HOST_BINARY, args);
 }
 
-class PeerHost : public ::testing::Test
+class PeerHost : public ToolRun::FolderTest
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File dir;
-
-    void SetUp() override
-    {
-        dir = folderHolder.getFile();
-        ASSERT_TRUE (dir.createDirectory());
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
-
     // One second at 48 kHz, a different tone in each channel, below full scale.
     juce::File writeInput (int numChannels, juce::AudioBuffer<float>& written)
     {

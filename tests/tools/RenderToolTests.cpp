@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ToolRun.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -8,22 +10,11 @@
 // Runs the built velmorant-render binary as a user would.
 namespace
 {
-struct Run
-{
-    int exitCode;
-    juce::String output;
-};
+using Run = ToolRun::Result;
 
 Run render (const juce::StringArray& args)
 {
-    juce::StringArray command { VELMORANT_RENDER_BINARY };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return ToolRun::run (VELMORANT_RENDER_BINARY, args);
 }
 
 namespace TestMaxDifference
@@ -44,20 +35,9 @@ namespace TestMaxDifference
     }
 }
 
-class RenderTool : public ::testing::Test
+class RenderTool : public ToolRun::FolderTest
 {
 protected:
-    juce::TemporaryFile folderHolder;
-    juce::File dir;
-
-    void SetUp() override
-    {
-        dir = folderHolder.getFile();
-        ASSERT_TRUE (dir.createDirectory());
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
-
     juce::File writeInput (const juce::String& name, int numChannels, int bits, bool isFloat, int length = 24000)
     {
         juce::AudioBuffer<float> audio (numChannels, length);
