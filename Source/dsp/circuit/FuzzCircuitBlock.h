@@ -303,7 +303,7 @@ private:
         {
             if (start >= 0 && start < n)
                 acrossValuesInPairs (scratch, source, start * numCircuits,
-                              (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits, stage);
+                                     (start + pieceSamples < n ? start + pieceSamples : n) * numCircuits, stage);
         };
 
         for (int newest = 0; newest < n + 2 * pieceSamples; newest += pieceSamples)
@@ -345,9 +345,9 @@ private:
     }
 
     // Tube: input filter and bias envelope sample by sample with the circuits side by
-    // side in the lanes of columns (as twoStages runs its filters), the first stage across values, then the coupling filter,
-    // the sag loop and the output filters sample by sample with the circuits in the
-    // lanes of one or two batches. The sag loop waits on its own shaper at every
+    // side in the lanes of columns (as twoStages runs its filters), the first stage
+    // across values, then the coupling filter, the sag loop and the output filters
+    // sample by sample with the circuits in the lanes of one or two batches. The sag loop waits on its own shaper at every
     // sample, so the block runs as a pipeline over pieces, as twoStages does: the
     // bias envelopes of one piece run in the same loop as the sag loop of the piece
     // two before it, and the first stage of the piece between them is shaped in

@@ -62,6 +62,10 @@ namespace
 
     constexpr float log2e = 1.44269504088896341f;
 
+    // 1.5 * 2^23: a float of magnitude below 2^22 plus this is rounded to a whole number
+    // (in its lowest bits), and taking it away again gives that whole number as a float.
+    constexpr float roundingShift = 12582912.0f;
+
     // The riseOrTanh shaper's halves as powers of two, 2^(k u): k = -rise log2 e for the
     // upper one, k = -2 log2 e / scale for the lower.
     inline float riseExponent (float rise) noexcept { return -rise * log2e; }
@@ -145,18 +149,17 @@ namespace
 
     // e^x for x <= 88, from e^x = 2^n e^r with n the nearest integer to x / ln 2 and
     // |r| <= ln 2 / 2 (ln 2 in two parts, so that r is exact), e^r by the polynomial of
-    // the Cephes library's expf (S. L. Moshier), within 2 units in the last place.
-    // The Tube circuit's sag envelope waits for this result, so its path is kept short:
-    // n is rounded by adding and taking away 1.5 * 2^23, the polynomial is evaluated in
-    // Estrin's scheme, and the range is handled beside it (e^x below -87.3, where it
-    // leaves the normal floats, is 0).
+    // the Cephes library's expf (S. L. Moshier), within 2 units in the last place. Its
+    // path is kept short: n is rounded by adding and taking away roundingShift, the
+    // polynomial is evaluated in Estrin's scheme, and the range is handled beside it (e^x
+    // below -87.3, where it leaves the normal floats, is 0).
     template <typename A>
     inline xsimd::batch<float, A> exp (const xsimd::batch<float, A>& x) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
-        const Batch rounding (12582912.0f);   // 1.5 * 2^23
-        const auto shifted = xsimd::fma (x, Batch (1.44269504088896341f), rounding);
+        const Batch rounding (roundingShift);
+        const auto shifted = xsimd::fma (x, Batch (log2e), rounding);
         const auto n = shifted - rounding;
         auto r = xsimd::fnma (n, Batch (0.693359375f), x);
         r = xsimd::fnma (n, Batch (-2.12194440e-4f), r);
@@ -222,7 +225,7 @@ namespace
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
-        const Batch rounding (12582912.0f);
+        const Batch rounding (roundingShift);
         const auto n = shifted - rounding;
         const auto f = t - n;
         const auto f2 = f * f;
@@ -240,7 +243,7 @@ namespace
     template <typename A>
     VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
     {
-        return powerOfTwoNear (p * b, xsimd::fma (p, b, xsimd::batch<float, A> (12582912.0f)));
+        return powerOfTwoNear (p * b, xsimd::fma (p, b, xsimd::batch<float, A> (roundingShift)));
     }
 
     // 2^(k u) for k u <= 127 (0 below -126), within 2 units in the last place.
@@ -282,26 +285,25 @@ namespace
     // half's division): with E = s + s f P,
     //   upper = (1 / rise - s / rise + offset) - (s / rise) f P
     //   lower = ((scale + offset) + (offset - scale) E) / (1 + E).
-    // `rising` and `falling` make 2^(k v) for each k. The Tube circuit's sag envelope
+    // `power (k)` makes 2^(k v) for each k. The Tube circuit's sag envelope
     // waits for the result, and its lanes are few: the sign of u is known long before
     // either half, and it seldom changes from one call to the next, so a branch the
     // processor predicts runs only the half needed where every lane needs the same one,
     // and both side by side where they differ. Within 4e-7 of the two functions (a few
     // units in the last place of the saturated values).
-    template <typename A, typename Rising, typename Falling>
-    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfPowers (const xsimd::batch_bool<float, A>& positive,
-                                                                       Rising&& rising, Falling&& falling,
+    template <typename A, typename Power>
+    VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfPowers (const xsimd::batch_bool<float, A>& positive, Power&& power,
                                                                        const ShiftedInput& c, float rise, float scale,
                                                                        float offset) noexcept
     {
         if (xsimd::all (positive))
-            return riseHalf (rising (riseExponent (rise)), c, rise, offset);
+            return riseHalf (power (riseExponent (rise)), c, rise, offset);
 
         if (xsimd::none (positive))
-            return tanhHalf (falling (fallExponent (scale)), c, scale, offset);
+            return tanhHalf (power (fallExponent (scale)), c, scale, offset);
 
-        return xsimd::select (positive, riseHalf (rising (riseExponent (rise)), c, rise, offset),
-                              tanhHalf (falling (fallExponent (scale)), c, scale, offset));
+        return xsimd::select (positive, riseHalf (power (riseExponent (rise)), c, rise, offset),
+                              tanhHalf (power (fallExponent (scale)), c, scale, offset));
     }
 
     template <typename A>
@@ -309,7 +311,7 @@ namespace
     {
         using Batch = xsimd::batch<float, A>;
         const auto power = [&u] (float k) VELMORANT_INLINE_LAMBDA { return powerOfTwo (u * Batch (k), Batch (1.0f)); };
-        return riseOrTanhOfPowers (u >= Batch (0.0f), power, power, ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
+        return riseOrTanhOfPowers (u >= Batch (0.0f), power, ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
     }
 
     // x / (1 + a q), for a q that moves little from one call to the next, as a line in q:
@@ -363,9 +365,9 @@ namespace
         const auto power = [&] (float k) VELMORANT_INLINE_LAMBDA
         {
             return powerOfTwoNear (xsimd::fnma (line.slope * Batch (k), q, line.start * Batch (k)),
-                                   xsimd::fma (line.near, Batch (k), Batch (12582912.0f)));
+                                   xsimd::fma (line.near, Batch (k), Batch (roundingShift)));
         };
-        return riseOrTanhOfPowers (line.at (q) >= Batch (-c.c), power, power, c, rise, scale, offset);
+        return riseOrTanhOfPowers (line.at (q) >= Batch (-c.c), power, c, rise, scale, offset);
     }
 
     // a <= b ? atMost : above, for a and b >= 0 (not NaN): lanes compare the bits as
