@@ -26,31 +26,33 @@ void AutoGain::process (const Signals& signals, const Settings& settings, float*
 
         model.beginStretch (signals.fuzzInput + start, dryLines, wetLines, numChannels, end - start);
 
-        for (int i = start; i < end; ++i)
+        // From one controller step to the next: the model measures the samples, the
+        // step runs after the last one is measured, and that sample's gain and mix
+        // correction come after the step.
+        for (int i = start; i < end;)
         {
-            float dry[2] {};
-            float wet[2] {};
+            const auto untilStep = std::max (1, stepLength - (int) model.stepSamples);
+            const auto to = std::min (end, i + untilStep);
+            model.measure (i - start, to - start, signals.cleanInput + start, signals.eqInput + start,
+                           signals.eqAmount + start, settings.inputEqActive, dryLines, wetLines, numChannels,
+                           controller.trackingActive);
 
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                dry[ch] = signals.dry[ch][i];
-                wet[ch] = signals.wet[ch][i];
-            }
+            const auto stepDue = model.stepSamples >= stepLength;
+            const auto beforeStep = stepDue ? to - 1 : to;
+            controller.nextGains (model, i - start, beforeStep - start, settings.enabled, gains + start);
+            controller.mixCorrections (settings.mix, settings.volume, i, beforeStep, mixCorrections);
 
-            model.measure (i - start, signals.cleanInput[i], signals.eqInput[i], signals.eqAmount[i],
-                           settings.inputEqActive, dry, wet, numChannels, controller.trackingActive);
-
-            model.stepSamples += 1.0;
-
-            if (model.stepSamples >= stepLength)
+            if (stepDue)
             {
                 model.flush();
                 model.takeStepSums();
-                controller.step (model, settings.mode, settings.fuzz[i], settings.lowGain[i], settings.highGain[i]);
+                const auto last = to - 1;
+                controller.step (model, settings.mode, settings.fuzz[last], settings.lowGain[last], settings.highGain[last]);
+                controller.nextGains (model, last - start, to - start, settings.enabled, gains + start);
+                controller.mixCorrections (settings.mix, settings.volume, last, to, mixCorrections);
             }
 
-            gains[i] = controller.nextGain (model, settings.enabled);
-            mixCorrections[i] = controller.mixCorrection (settings.mix[i], settings.volume[i]);
+            i = to;
         }
 
         model.endStretch();

@@ -285,26 +285,48 @@ void AutoGainController::finishStep (LoudnessModel& model) noexcept
     model.clearStep();
 }
 
-float AutoGainController::nextGain (const LoudnessModel& model, bool enabled) noexcept
+void AutoGainController::nextGains (const LoudnessModel& model, int from, int to, bool enabled, float* gains) noexcept
 {
+    auto applied = appliedGain;
+
     if (! enabled)
     {
-        appliedGain = (appliedGain - 1.0) * gainSmoothCoeff + 1.0;
-        return (float) appliedGain;
+        for (int i = from; i < to; ++i)
+        {
+            applied = (applied - 1.0) * gainSmoothCoeff + 1.0;
+            gains[i] = (float) applied;
+        }
+
+        appliedGain = applied;
+        return;
     }
 
-    appliedGain = targetGain + (appliedGain - targetGain) * gainSmoothCoeff;
-    double gain = appliedGain;
+    for (int i = from; i < to; ++i)
+    {
+        applied = targetGain + (applied - targetGain) * gainSmoothCoeff;
+        double gain = applied;
 
-    // Keep the auto-gained wet peak within +12 dB of the dry peak or of twice the
-    // dry reference RMS, whichever is larger.
-    if (model.wetPeak > 0.0)
-        gain = std::min (gain, 4.0 * std::max (dryLevelLimit, model.dryPeak) / model.wetPeak);
+        // Keep the auto-gained wet peak within +12 dB of the dry peak or of twice the
+        // dry reference RMS, whichever is larger.
+        const auto wetPeak = model.wetPeakAt (i);
 
-    return (float) gain;
+        if (wetPeak > 0.0)
+            gain = std::min (gain, 4.0 * std::max (dryLevelLimit, model.dryPeakAt (i)) / wetPeak);
+
+        gains[i] = (float) gain;
+    }
+
+    appliedGain = applied;
 }
 
-float AutoGainController::mixCorrection (float mix, float volume) const noexcept
+void AutoGainController::mixCorrections (const float* mix, const float* volume, int from, int to,
+                                         float* corrections) noexcept
+{
+    for (int i = from; i < to; ++i)
+        corrections[i] = mixCorrection (mix[i], volume[i]);
+}
+
+float AutoGainController::mixCorrection (float mix, float volume) noexcept
 {
     if (! (mix > 0.0f && mix < 1.0f && hasReference))
         return 0.0f;

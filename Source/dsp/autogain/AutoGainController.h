@@ -22,14 +22,17 @@ public:
     // branch gains at the current sample. Starts the model's next step.
     void step (LoudnessModel& model, int type, float fuzz, float lowGain, float highGain) noexcept;
 
-    // The per-sample gain G: the settled gain smoothed over 2 ms and peak-limited
-    // while enabled, gliding to 1 while disabled.
-    float nextGain (const LoudnessModel& model, bool enabled) noexcept;
+    // The per-sample gain G for samples from ... to - 1 of the model's stretch, into
+    // gains[from ... to - 1]: the settled gain smoothed over 2 ms and peak-limited
+    // by the model's peaks after each sample while enabled, gliding to 1 while
+    // disabled.
+    void nextGains (const LoudnessModel& model, int from, int to, bool enabled, float* gains) noexcept;
 
-    // The mix correction k for the smoothed mix (0 ... 1) and volume (linear gain):
-    // 0 unless the mix is partial; otherwise the factor minus 1 that brings the
-    // linear mix of dry and auto-gained wet to the power the mix should have.
-    float mixCorrection (float mix, float volume) const noexcept;
+    // The mix correction k for the smoothed mix (0 ... 1) and volume (linear gain)
+    // of samples from ... to - 1, into corrections[from ... to - 1]: 0 unless the mix
+    // is partial; otherwise the factor minus 1 that brings the linear mix of dry and
+    // auto-gained wet to the power the mix should have.
+    void mixCorrections (const float* mix, const float* volume, int from, int to, float* corrections) noexcept;
 
     // An edit of the input equaliser's settings: shorten the averaging so that the
     // gain re-adapts within about a second.
@@ -67,7 +70,9 @@ private:
         float correction = 0.0f;
     };
 
-    mutable MixCorrectionCache mixCache;
+    MixCorrectionCache mixCache;
+
+    float mixCorrection (float mix, float volume) noexcept;
 
     // Twice the dry reference RMS, 2 sqrt (refDry): the reference changes only at a
     // controller step, so its root is taken there rather than at every sample.

@@ -206,61 +206,95 @@ void LoudnessModel::endStretch() noexcept
         calibrationVoice (v).sums = openSums[v];
 }
 
-void LoudnessModel::measure (int index, float cleanInput, float eqInput, float eqOnAmount, bool eqActive,
-                             const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept
+void LoudnessModel::measure (int from, int to, const float* cleanInput, const float* eqInput,
+                             const float* eqOnAmount, bool eqActive, const float* const* dry, const float* const* wet,
+                             int numChannels, bool trackingActive) noexcept
 {
-    cleanSum += cleanInput;
-    eqSum += eqInput;
-    eqAmount = eqOnAmount;
+    if (to <= from)
+        return;
+
+    eqAmount = eqOnAmount[to - 1];
     inputEqActive = eqActive;
 
-    double dryTotal = 0.0, wetTotal = 0.0, crossTotal = 0.0;
-    double dryMax = 0.0, wetMax = 0.0;
+    if (numChannels == 2)
+        measureChannels<2> (from, to, cleanInput, eqInput, dry, wet, trackingActive);
+    else if (numChannels == 1)
+        measureChannels<1> (from, to, cleanInput, eqInput, dry, wet, trackingActive);
+    else
+        measureChannels<0> (from, to, cleanInput, eqInput, dry, wet, trackingActive);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const double kd = weightedDry[ch][index];
-        const double kw = weightedWet[ch][index];
-        dryTotal += kd * kd;
-        wetTotal += kw * kw;
-        crossTotal += kd * kw;
-        dryMax = std::max (dryMax, (double) std::abs (dry[ch]));
-        wetMax = std::max (wetMax, (double) std::abs (wet[ch]));
-    }
-
-    if (numChannels > 0)
-    {
-        // The channel mean: with one or two channels the reciprocal is exact, so the
-        // product is the quotient, bit for bit.
-        const double perChannel = 1.0 / numChannels;
-        stepDry += dryTotal * perChannel;
-        stepWet += wetTotal * perChannel;
-        stepCross += crossTotal * perChannel;
-    }
-
-    // The fuzz input was decimated, and the calibration voices run, ahead.
-    if (decimationDue[index])
-        processDecimated (trackingActive);
-
-    dryPeak = std::max (dryPeak * peakDecay, dryMax);
-    wetPeak = std::max (wetPeak * peakDecay, wetMax);
+    stepSamples += (double) (to - from);
 }
 
-void LoudnessModel::processDecimated (bool trackingActive) noexcept
+// One loop over the samples with every sum, peak and counter in a register.
+template <int numChannels>
+void LoudnessModel::measureChannels (int from, int to, const float* cleanInput, const float* eqInput,
+                                     const float* const* dry, const float* const* wet, bool trackingActive) noexcept
 {
     const double f = (double) decimation;
+    auto clean = cleanSum, eq = eqSum;
+    auto stepDrySum = stepDry, stepWetSum = stepWet, stepCrossSum = stepCross;
+    auto dryPeakNow = dryPeak, wetPeakNow = wetPeak;
 
-    if (trackingActive)
+    for (int i = from; i < to; ++i)
     {
-        queuedClean[numQueuedTracking] = (float) (cleanSum / f);
-        queuedEq[numQueuedTracking] = (float) (eqSum / f);
-        ++numQueuedTracking;
+        clean += cleanInput[i];
+        eq += eqInput[i];
+
+        double dryTotal = 0.0, wetTotal = 0.0, crossTotal = 0.0;
+        double dryMax = 0.0, wetMax = 0.0;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const double kd = weightedDry[ch][i];
+            const double kw = weightedWet[ch][i];
+            dryTotal += kd * kd;
+            wetTotal += kw * kw;
+            crossTotal += kd * kw;
+            dryMax = std::max (dryMax, (double) std::abs (dry[ch][i]));
+            wetMax = std::max (wetMax, (double) std::abs (wet[ch][i]));
+        }
+
+        if constexpr (numChannels > 0)
+        {
+            // The channel mean: with one or two channels the reciprocal is exact, so the
+            // product is the quotient, bit for bit.
+            constexpr double perChannel = 1.0 / numChannels;
+            stepDrySum += dryTotal * perChannel;
+            stepWetSum += wetTotal * perChannel;
+            stepCrossSum += crossTotal * perChannel;
+        }
+
+        // The fuzz input was decimated, and the calibration voices run, ahead; the
+        // tracking voices' inputs are queued here.
+        if (decimationDue[i])
+        {
+            if (trackingActive)
+            {
+                queuedClean[numQueuedTracking] = (float) (clean / f);
+                queuedEq[numQueuedTracking] = (float) (eq / f);
+                ++numQueuedTracking;
+            }
+
+            clean = eq = 0.0;
+
+            if (referenceArithmetic || numQueuedTracking == maxQueued)
+                flush();
+        }
+
+        dryPeakNow = std::max (dryPeakNow * peakDecay, dryMax);
+        wetPeakNow = std::max (wetPeakNow * peakDecay, wetMax);
+        dryPeaks[i] = dryPeakNow;
+        wetPeaks[i] = wetPeakNow;
     }
 
-    cleanSum = eqSum = 0.0;
-
-    if (referenceArithmetic || numQueuedTracking == maxQueued)
-        flush();
+    cleanSum = clean;
+    eqSum = eq;
+    stepDry = stepDrySum;
+    stepWet = stepWetSum;
+    stepCross = stepCrossSum;
+    dryPeak = dryPeakNow;
+    wetPeak = wetPeakNow;
 }
 
 void LoudnessModel::flush() noexcept

@@ -35,13 +35,21 @@ public:
     void beginStretch (const float* fuzzInput, const float* const* dry, const float* const* wet, int numChannels,
                        int numSamples) noexcept;
 
-    // Measures sample `index` of the stretch last given to beginStretch().
-    // cleanInput and eqInput are the mono input before and after the input
-    // equaliser; eqOnAmount and eqActive describe the input equaliser at this
-    // sample; dry and wet hold numChannels (1 or 2) samples; the tracking voices are
-    // fed only while trackingActive is set.
-    void measure (int index, float cleanInput, float eqInput, float eqOnAmount, bool eqActive,
-                  const float* dry, const float* wet, int numChannels, bool trackingActive) noexcept;
+    // Measures samples from ... to - 1 of the stretch last given to beginStretch(),
+    // and counts them in stepSamples. cleanInput and eqInput are the mono input
+    // before and after the input equaliser and eqOnAmount the input equaliser's
+    // on/off amount, from the stretch's first sample on; eqActive tells whether the
+    // input equaliser changes the sound; dry and wet hold numChannels (1 or 2)
+    // channels, from the stretch's first sample on; the tracking voices are fed only
+    // while trackingActive is set. The peaks after each sample are kept for
+    // dryPeakAt() and wetPeakAt().
+    void measure (int from, int to, const float* cleanInput, const float* eqInput, const float* eqOnAmount,
+                  bool eqActive, const float* const* dry, const float* const* wet, int numChannels,
+                  bool trackingActive) noexcept;
+
+    // The decaying dry and wet peaks after sample `index` of the stretch was measured.
+    double dryPeakAt (int index) const noexcept { return dryPeaks[index]; }
+    double wetPeakAt (int index) const noexcept { return wetPeaks[index]; }
 
     // At the end of a controller step: the calibration voices' sums become those of
     // the step, as beginStretch() kept them.
@@ -105,7 +113,9 @@ public:
     double peakDecay = 0.0;
 
 private:
-    void processDecimated (bool trackingActive) noexcept;
+    template <int numChannels>
+    void measureChannels (int from, int to, const float* cleanInput, const float* eqInput, const float* const* dry,
+                          const float* const* wet, bool trackingActive) noexcept;
     void runCalibrationVoices() noexcept;
     void runQueuedSamples() noexcept;
 
@@ -119,6 +129,8 @@ private:
     double weightedDry[2][maxStretch] {};
     double weightedWet[2][maxStretch] {};
     bool decimationDue[maxStretch] {};
+    double dryPeaks[maxStretch] {};
+    double wetPeaks[maxStretch] {};
     float decimatedInput[maxStretch] {};
     int numDecimated = 0;
     int stepEnds[maxStepEnds] {};
