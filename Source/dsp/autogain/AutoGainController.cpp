@@ -322,19 +322,27 @@ void AutoGainController::nextGains (const LoudnessModel& model, int from, int to
 void AutoGainController::mixCorrections (const float* mix, const float* volume, int from, int to,
                                          float* corrections) noexcept
 {
+    // The reference statistics change only at a controller step, so a run compares
+    // them with those of the last correction once.
+    if (refDry != mixCache.dry || refWet != mixCache.wet || refCross != mixCache.cross)
+        mixCache.mix = -1.0f;
+
     for (int i = from; i < to; ++i)
-        corrections[i] = mixCorrection (mix[i], volume[i]);
+    {
+        const auto m = mix[i];
+        const auto v = volume[i];
+
+        if (! (m > 0.0f && m < 1.0f && hasReference))
+            corrections[i] = 0.0f;
+        else if (m == mixCache.mix && v == mixCache.volume)
+            corrections[i] = mixCache.correction;
+        else
+            corrections[i] = mixCorrection (m, v);
+    }
 }
 
 float AutoGainController::mixCorrection (float mix, float volume) noexcept
 {
-    if (! (mix > 0.0f && mix < 1.0f && hasReference))
-        return 0.0f;
-
-    if (mix == mixCache.mix && volume == mixCache.volume && refDry == mixCache.dry && refWet == mixCache.wet
-        && refCross == mixCache.cross)
-        return mixCache.correction;
-
     const double m = mix;
     const double v = volume;
     const double rho = std::clamp (refCross / (std::sqrt (refDry * refWet) + tiny), -1.0, 1.0);

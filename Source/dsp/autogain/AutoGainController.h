@@ -72,6 +72,7 @@ private:
 
     MixCorrectionCache mixCache;
 
+    // Computes the correction for a partial mix and keeps it in the cache.
     float mixCorrection (float mix, float volume) noexcept;
 
     // Twice the dry reference RMS, 2 sqrt (refDry): the reference changes only at a

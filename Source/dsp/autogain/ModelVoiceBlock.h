@@ -37,11 +37,13 @@ struct ModelVoiceBlock
 
 private:
     // The voices taken at once and the samples of one piece; a piece's branch outputs
-    // are rows of rowValues floats, one per voice and the rest zero.
+    // are rows of rowValues floats, one per voice and the rest zero, small enough to
+    // stay in the first-level cache beside everything else the chain touches.
     static constexpr int maxVoices = 24;
-    static constexpr int pieceSamples = 128;
+    static constexpr int pieceSamples = 32;
     static constexpr int rowValues = (maxVoices + floatLanes - 1) / floatLanes * floatLanes;
     static constexpr int maxBatches = rowValues / floatLanes;
+    static constexpr int maxGroups = (maxVoices + groupLanes - 1) / groupLanes;
     static_assert (floatLanes % groupLanes == 0, "a group's voices lie within one float batch");
 
     // Batch counts up to maxBatches; larger ones never occur and share its loop.
@@ -62,14 +64,40 @@ private:
         alignas (64) float high[(size_t) pieceSamples][(size_t) rowValues];
     };
 
-    // Voices first ... first + count - 1 of numVoices over the block.
+    // The branch filters of every voice, a batch of voices per lane set.
+    struct BranchFilters
+    {
+        Floats lowState[(size_t) maxBatches], highState[(size_t) maxBatches];
+        Floats lowCoeff[(size_t) maxBatches], highCoeff[(size_t) maxBatches];
+    };
+
+    using Weighting = KWeightingFilter<Doubles>;
+    using ScalarWeighting = KWeightingFilter<double>;
+
+    // A group's weighting filters and sums, and the steps it has handed out.
+    struct Group
+    {
+        Weighting low, high;
+        Doubles sumLow, sumHigh, sumCross;
+        int stepsDone = 0;
+    };
+
+    // Voices first ... first + count - 1 of numVoices over the block: the filters and
+    // sums are taken from the voices once, run piece by piece and given back.
     static void runVoices (ModelVoice* const* voices, const float* const* outputs, int first, int count,
                            int numVoices, int n, double decimation, const StepEnds& steps) noexcept
     {
         Branches branches;
+        BranchFilters filters;
+        Group groups[(size_t) maxGroups];
         const int numBatches = (count + floatLanes - 1) / floatLanes;
         const int numGroups = (count + groupLanes - 1) / groupLanes;
-        int stepsDone[(size_t) (maxVoices + groupLanes - 1) / groupLanes] {};
+        const auto inGroup = [count] (int g) { return count - g * groupLanes < groupLanes ? count - g * groupLanes : groupLanes; };
+
+        gatherBranches (voices, count, numBatches, filters);
+
+        for (int g = 0; g < numGroups; ++g)
+            gatherGroup (voices + g * groupLanes, inGroup (g), groups[g]);
 
         for (int start = 0; start < n || start == 0; start += pieceSamples)
         {
@@ -77,46 +105,66 @@ private:
             const auto last = start + pieceSamples >= n;
 
             if (length > 0)
-                runBranches (voices, outputs, count, numBatches, start, length, branches);
+                runBranches (outputs, count, numBatches, start, length, filters, branches);
 
             for (int g = 0; g < numGroups; ++g)
+                runWeighting (groups[g], branches, g * groupLanes, inGroup (g), first + g * groupLanes, numVoices,
+                              start, length, last, decimation, steps);
+        }
+
+        scatterBranches (voices, count, numBatches, filters);
+
+        for (int g = 0; g < numGroups; ++g)
+            scatterGroup (voices + g * groupLanes, inGroup (g), groups[g]);
+    }
+
+    // Lanes past the last voice get idle filters and are never written back.
+    static void gatherBranches (ModelVoice* const* voices, int count, int numBatches, BranchFilters& filters) noexcept
+    {
+        for (int b = 0; b < numBatches; ++b)
+        {
+            alignas (64) float values[4][(size_t) floatLanes] {};
+
+            for (int k = 0; k < floatLanes && b * floatLanes + k < count; ++k)
             {
-                const auto from = g * groupLanes;
-                runWeighting (voices + from, branches, from, count - from < groupLanes ? count - from : groupLanes,
-                              first + from, numVoices, start, length, last, decimation, steps, stepsDone[g]);
+                const auto& voice = *voices[b * floatLanes + k];
+                values[0][k] = voice.lowState;
+                values[1][k] = voice.highState;
+                values[2][k] = voice.lowCoeff;
+                values[3][k] = voice.highCoeff;
+            }
+
+            filters.lowState[b] = Floats::load_aligned (values[0]);
+            filters.highState[b] = Floats::load_aligned (values[1]);
+            filters.lowCoeff[b] = Floats::load_aligned (values[2]);
+            filters.highCoeff[b] = Floats::load_aligned (values[3]);
+        }
+    }
+
+    static void scatterBranches (ModelVoice* const* voices, int count, int numBatches, const BranchFilters& filters) noexcept
+    {
+        for (int b = 0; b < numBatches; ++b)
+        {
+            alignas (64) float states[2][(size_t) floatLanes];
+            filters.lowState[b].store_aligned (states[0]);
+            filters.highState[b].store_aligned (states[1]);
+
+            for (int k = 0; k < floatLanes && b * floatLanes + k < count; ++k)
+            {
+                voices[b * floatLanes + k]->lowState = states[0][k];
+                voices[b * floatLanes + k]->highState = states[1][k];
             }
         }
     }
 
     // The branch filters of every voice over samples start ... start + length - 1,
     // into rows of `branches`.
-    static void runBranches (ModelVoice* const* voices, const float* const* outputs, int count, int numBatches,
-                             int start, int length, Branches& branches) noexcept
+    static void runBranches (const float* const* outputs, int count, int numBatches, int start, int length,
+                             BranchFilters& filters, Branches& branches) noexcept
     {
-        Floats lowState[(size_t) maxBatches], highState[(size_t) maxBatches];
-        Floats lowCoeff[(size_t) maxBatches], highCoeff[(size_t) maxBatches];
+        // Lanes past the last voice take silence.
         const float* lines[(size_t) rowValues];
 
-        for (int b = 0; b < numBatches; ++b)
-        {
-            alignas (64) float states[2][(size_t) floatLanes] {}, coeffs[2][(size_t) floatLanes] {};
-
-            for (int k = 0; k < floatLanes && b * floatLanes + k < count; ++k)
-            {
-                const auto& voice = *voices[b * floatLanes + k];
-                states[0][k] = voice.lowState;
-                states[1][k] = voice.highState;
-                coeffs[0][k] = voice.lowCoeff;
-                coeffs[1][k] = voice.highCoeff;
-            }
-
-            lowState[b] = Floats::load_aligned (states[0]);
-            highState[b] = Floats::load_aligned (states[1]);
-            lowCoeff[b] = Floats::load_aligned (coeffs[0]);
-            highCoeff[b] = Floats::load_aligned (coeffs[1]);
-        }
-
-        // Lanes past the last voice take silence through idle filters.
         for (int v = 0; v < numBatches * floatLanes; ++v)
             lines[v] = v < count ? outputs[v] + start : silence;
 
@@ -129,14 +177,29 @@ private:
         // every state stays in a register.
         const auto over = [&] (auto batches)
         {
+            constexpr int numLoaded = decltype (batches)::value;
+            Floats lowState[(size_t) numLoaded], highState[(size_t) numLoaded];
+
+            for (int b = 0; b < numLoaded; ++b)
+            {
+                lowState[b] = filters.lowState[b];
+                highState[b] = filters.highState[b];
+            }
+
             for (int i = 0; i < length; ++i)
             {
-                for (int b = 0; b < decltype (batches)::value; ++b)
+                for (int b = 0; b < numLoaded; ++b)
                 {
                     const auto y = expand (column, b, i, std::make_integer_sequence<int, floatLanes> {});
-                    voice::lowBranch (y, lowState[b], lowCoeff[b]).store_aligned (branches.low[i] + b * floatLanes);
-                    voice::highBranch (y, highState[b], highCoeff[b]).store_aligned (branches.high[i] + b * floatLanes);
+                    voice::lowBranch (y, lowState[b], filters.lowCoeff[b]).store_aligned (branches.low[i] + b * floatLanes);
+                    voice::highBranch (y, highState[b], filters.highCoeff[b]).store_aligned (branches.high[i] + b * floatLanes);
                 }
+            }
+
+            for (int b = 0; b < numLoaded; ++b)
+            {
+                filters.lowState[b] = lowState[b];
+                filters.highState[b] = highState[b];
             }
         };
 
@@ -152,39 +215,22 @@ private:
             case 6: over (batchCount<6>{}); break;
             default: break;
         }
-
-        for (int b = 0; b < numBatches; ++b)
-        {
-            alignas (64) float states[2][(size_t) floatLanes];
-            lowState[b].store_aligned (states[0]);
-            highState[b].store_aligned (states[1]);
-
-            for (int k = 0; k < floatLanes && b * floatLanes + k < count; ++k)
-            {
-                voices[b * floatLanes + k]->lowState = states[0][k];
-                voices[b * floatLanes + k]->highState = states[1][k];
-            }
-        }
     }
 
     // One group's weighting filters and sums over the piece's branch outputs (the
-    // group's voices from value `column` of each row on). `voice` is the group's
-    // first voice among all numVoices, for the step sums; stepsDone counts the group's
-    // steps handed out so far.
-    static void runWeighting (ModelVoice* const* group, const Branches& branches, int column, int count, int voice,
+    // group's voices from value `column` of each row on), in registers. `voice` is the
+    // group's first voice among all numVoices, for the step sums.
+    static void runWeighting (Group& group, const Branches& branches, int column, int count, int voice,
                               int numVoices, int start, int length, bool last, double decimation,
-                              const StepEnds& steps, int& stepsDone) noexcept
+                              const StepEnds& steps) noexcept
     {
-        auto lowWeighting = gatherWeighting (group, count, &ModelVoice::lowWeighting);
-        auto highWeighting = gatherWeighting (group, count, &ModelVoice::highWeighting);
-        auto sumLow = gatherSum (group, count, &BandEnergies::low);
-        auto sumHigh = gatherSum (group, count, &BandEnergies::high);
-        auto sumCross = gatherSum (group, count, &BandEnergies::cross);
+        auto lowWeighting = group.low;
+        auto highWeighting = group.high;
+        auto sumLow = group.sumLow, sumHigh = group.sumHigh, sumCross = group.sumCross;
         const Doubles f (decimation);
         int i = 0;
 
-        // Runs up to sample `until` of the piece, then hands out the sums of every step
-        // that ends there.
+        // Runs up to sample `until` of the piece.
         const auto runUntil = [&] (int until) VELMORANT_INLINE_LAMBDA
         {
             for (; i < until; ++i)
@@ -195,10 +241,14 @@ private:
             }
         };
 
-        for (; stepsDone < steps.count && steps.ends[stepsDone] - start <= (last ? length : length - 1); ++stepsDone)
+        // Every step that ends within the piece (or at its end, for the block's last
+        // piece) takes the sums so far.
+        auto& done = group.stepsDone;
+
+        for (; done < steps.count && steps.ends[done] - start <= (last ? length : length - 1); ++done)
         {
-            runUntil (steps.ends[stepsDone] - start);
-            auto* into = steps.sums + stepsDone * numVoices + voice;
+            runUntil (steps.ends[done] - start);
+            auto* into = steps.sums + done * numVoices + voice;
             storeSums (into, count, &BandEnergies::low, sumLow);
             storeSums (into, count, &BandEnergies::high, sumHigh);
             storeSums (into, count, &BandEnergies::cross, sumCross);
@@ -207,15 +257,31 @@ private:
 
         runUntil (length);
 
-        scatterWeighting (group, count, &ModelVoice::lowWeighting, lowWeighting);
-        scatterWeighting (group, count, &ModelVoice::highWeighting, highWeighting);
-        storeSums (group, count, &BandEnergies::low, sumLow);
-        storeSums (group, count, &BandEnergies::high, sumHigh);
-        storeSums (group, count, &BandEnergies::cross, sumCross);
+        group.low = lowWeighting;
+        group.high = highWeighting;
+        group.sumLow = sumLow;
+        group.sumHigh = sumHigh;
+        group.sumCross = sumCross;
     }
 
-    using Weighting = KWeightingFilter<Doubles>;
-    using ScalarWeighting = KWeightingFilter<double>;
+    static void gatherGroup (ModelVoice* const* voices, int count, Group& group) noexcept
+    {
+        group.low = gatherWeighting (voices, count, &ModelVoice::lowWeighting);
+        group.high = gatherWeighting (voices, count, &ModelVoice::highWeighting);
+        group.sumLow = gatherSum (voices, count, &BandEnergies::low);
+        group.sumHigh = gatherSum (voices, count, &BandEnergies::high);
+        group.sumCross = gatherSum (voices, count, &BandEnergies::cross);
+        group.stepsDone = 0;
+    }
+
+    static void scatterGroup (ModelVoice* const* voices, int count, const Group& group) noexcept
+    {
+        scatterWeighting (voices, count, &ModelVoice::lowWeighting, group.low);
+        scatterWeighting (voices, count, &ModelVoice::highWeighting, group.high);
+        storeSums (voices, count, &BandEnergies::low, group.sumLow);
+        storeSums (voices, count, &BandEnergies::high, group.sumHigh);
+        storeSums (voices, count, &BandEnergies::cross, group.sumCross);
+    }
 
     // Lanes past the group's last voice get an idle filter and are never written back.
     static Weighting gatherWeighting (ModelVoice* const* group, int count, KWeighting ModelVoice::* filter) noexcept
