@@ -322,8 +322,9 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
     // The drive law only where the smoothed drive moved; a settled drive is one
     // value for the whole chunk.
     driveSmoothed.setTargetValue (fuzzValue->load());
+    const auto settledDrive = ! driveSmoothed.isSmoothing();
 
-    if (! driveSmoothed.isSmoothing())
+    if (settledDrive)
     {
         std::fill_n (driveGains.begin(), numOversampled, driveGain (activeMode, driveSmoothed.getTargetValue()));
     }
@@ -370,7 +371,7 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
         float* up[2] { fastOversampler->getOversampledChannel (0), fastOversampler->getOversampledChannel (1) };
         FuzzCircuit* circuits[2] { &fuzzCircuits[0], &fuzzCircuits[1] };
         const float* drives[2] { driveGains.data(), driveGains.data() };
-        FuzzCircuit::processBlock (circuits, up, drives, numChannels, numOversampled);
+        FuzzCircuit::processBlock (circuits, up, drives, numChannels, numOversampled, settledDrive);
         fastOversampler->processDown (audio.channels, numChannels, numSamples);
     }
 }

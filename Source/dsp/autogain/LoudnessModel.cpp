@@ -159,7 +159,6 @@ void LoudnessModel::runCalibrationVoices() noexcept
     // loudness weighting over the circuits' outputs.
     static_assert (numKnots <= FuzzCircuit::maxBlockCircuits, "the calibration voices of a type run as one group");
     float outputs[numCalibrationVoices][maxStretch];
-    float drives[numCalibrationVoices][maxStretch];
     ModelVoice* voices[numCalibrationVoices];
     const float* outputLines[numCalibrationVoices];
 
@@ -167,7 +166,7 @@ void LoudnessModel::runCalibrationVoices() noexcept
     {
         FuzzCircuit* circuits[numKnots];
         float* samples[numKnots];
-        const float* driveLines[numKnots];
+        const float* driveLines[numKnots];   // one drive per voice
 
         for (int k = 0; k < numKnots; ++k)
         {
@@ -175,13 +174,12 @@ void LoudnessModel::runCalibrationVoices() noexcept
             voices[v] = &calibrationVoices[type][k];
             circuits[k] = &voices[v]->circuit;
             samples[k] = outputs[v];
-            driveLines[k] = drives[v];
+            driveLines[k] = &voices[v]->drive;
             outputLines[v] = outputs[v];
             std::copy (decimatedInput, decimatedInput + numDecimated, outputs[v]);
-            std::fill (drives[v], drives[v] + numDecimated, voices[v]->drive);
         }
 
-        FuzzCircuit::processBlock (circuits, samples, driveLines, numKnots, numDecimated);
+        FuzzCircuit::processBlock (circuits, samples, driveLines, numKnots, numDecimated, true);
     }
 
     ModelVoice::accumulateBlock (voices, outputLines, numCalibrationVoices, numDecimated, f, steps);
@@ -323,7 +321,6 @@ void LoudnessModel::runQueuedSamples() noexcept
 
     // Both tracking circuits side by side, then their tone branches and loudness weighting.
     float outputs[2][maxQueued];
-    float drives[2][maxQueued];
     ModelVoice* voices[2] { &eqTrackClean, &eqTrackEq };
     const float* inputs[2] { queuedClean, queuedEq };
     FuzzCircuit* circuits[2];
@@ -334,12 +331,11 @@ void LoudnessModel::runQueuedSamples() noexcept
     {
         circuits[v] = &voices[v]->circuit;
         samples[v] = outputs[v];
-        driveLines[v] = drives[v];
+        driveLines[v] = &voices[v]->drive;
         std::copy (inputs[v], inputs[v] + numQueuedTracking, outputs[v]);
-        std::fill (drives[v], drives[v] + numQueuedTracking, voices[v]->drive);
     }
 
-    FuzzCircuit::processBlock (circuits, samples, driveLines, 2, numQueuedTracking);
+    FuzzCircuit::processBlock (circuits, samples, driveLines, 2, numQueuedTracking, true);
     const float* outputLines[2] { outputs[0], outputs[1] };
     ModelVoice::accumulateBlock (voices, outputLines, 2, numQueuedTracking, f);
 }

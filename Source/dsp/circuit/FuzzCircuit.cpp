@@ -105,10 +105,10 @@ float FuzzCircuit::process (float x, float drive) noexcept
 }
 
 void FuzzCircuit::processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
-                                int numCircuits, int numSamples) noexcept
+                                int numCircuits, int numSamples, bool constantDrives) noexcept
 {
     if (numCircuits >= 1 && numCircuits <= maxBlockCircuits && numSamples > 0)
-        SimdKernels::active().runCircuits (circuits, samples, drives, numCircuits, numSamples);
+        SimdKernels::active().runCircuits (circuits, samples, drives, constantDrives, numCircuits, numSamples);
 }
 
 float driveGain (int type, float fuzz) noexcept

@@ -19,13 +19,14 @@ public:
 
     // process() for 1 to 8 circuits of the same type over a block, side by side:
     // circuit c turns samples[c][0 ... numSamples - 1] in place, with the drive gain
-    // drives[c][i] for sample i. The same arithmetic as process(), stage by stage:
+    // drives[c][i] for sample i, or drives[c][0] for every sample with constantDrives
+    // set. The same arithmetic as process(), stage by stage:
     // the filters sample by sample, the shaping stages across all the block's values
     // at once in SIMD lanes (the widest instruction set the processor has, see
     // SimdKernels), with vector versions of tanh, exp and the knee's powers. So the
     // output matches process() to float rounding, at a fraction of its cost.
     static void processBlock (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
-                              int numCircuits, int numSamples) noexcept;
+                              int numCircuits, int numSamples, bool constantDrives = false) noexcept;
 
 private:
     template <typename Arch>

@@ -21,19 +21,19 @@ struct FuzzCircuitBlock
     static constexpr int lanes = (int) Batch::size;
     static constexpr size_t laneCount = Batch::size;
 
-    static void run (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
+    static void run (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, bool constantDrives,
                      int numCircuits, int numSamples) noexcept
     {
         switch (numCircuits)
         {
-            case 1: runCircuits<1> (circuits, samples, drives, numSamples); break;
-            case 2: runCircuits<2> (circuits, samples, drives, numSamples); break;
-            case 3: runCircuits<3> (circuits, samples, drives, numSamples); break;
-            case 4: runCircuits<4> (circuits, samples, drives, numSamples); break;
-            case 5: runCircuits<5> (circuits, samples, drives, numSamples); break;
-            case 6: runCircuits<6> (circuits, samples, drives, numSamples); break;
-            case 7: runCircuits<7> (circuits, samples, drives, numSamples); break;
-            case 8: runCircuits<8> (circuits, samples, drives, numSamples); break;
+            case 1: runCircuits<1> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 2: runCircuits<2> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 3: runCircuits<3> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 4: runCircuits<4> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 5: runCircuits<5> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 6: runCircuits<6> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 7: runCircuits<7> (circuits, samples, drives, constantDrives, numSamples); break;
+            case 8: runCircuits<8> (circuits, samples, drives, constantDrives, numSamples); break;
             default: break;
         }
     }
@@ -109,11 +109,20 @@ private:
 
     template <int numCircuits>
     static void runCircuits (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
-                             int numSamples) noexcept
+                             bool constantDrives, int numSamples) noexcept
     {
         constexpr int stretch = stretchValues / numCircuits;
         Scratch scratch;
         const auto type = circuits[0]->type;
+
+        // With one drive per circuit the roots repeat every numCircuits values, so
+        // numCircuits batches of them repeat through every stretch.
+        constexpr int patternValues = numCircuits * lanes;
+        alignas (64) float pattern[(size_t) patternValues];
+
+        if (constantDrives)
+            for (int k = 0; k < patternValues; ++k)
+                pattern[k] = std::sqrt (drives[k % numCircuits][0]);
 
         for (int start = 0; start < numSamples; start += stretch)
         {
@@ -124,9 +133,13 @@ private:
             // r = sqrt (drive) of every sample, a batch at a time (the square root is
             // exact, so a batch gives the values one at a time would), then spread
             // over the stretch's values; circuits that share a drive share the roots.
+            // Constant drives repeat their pattern.
             alignas (64) float line[(size_t) stretchValues + laneCount];
 
-            for (int c = 0; c < numCircuits; ++c)
+            for (int k = 0; constantDrives && k < count; k += lanes)
+                Batch::load_aligned (pattern + k % patternValues).store_aligned (scratch.roots + k);
+
+            for (int c = 0; c < numCircuits && ! constantDrives; ++c)
             {
                 const auto* drive = drives[c] + start;
 

@@ -23,7 +23,7 @@ struct SimdKernels
 
     // FuzzCircuit::processBlock.
     void (*runCircuits) (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives,
-                         int numCircuits, int numSamples) noexcept;
+                         bool constantDrives, int numCircuits, int numSamples) noexcept;
 
     // ModelVoice::accumulateBlock.
     void (*accumulateVoices) (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,

@@ -9,12 +9,12 @@ const SimdKernels& scalarSimdKernels() noexcept
 {
     static constexpr SimdKernels kernels {
         SimdKernels::Level::scalar, "scalar",
-        [] (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, int numCircuits,
-            int numSamples) noexcept
+        [] (FuzzCircuit* const* circuits, float* const* samples, const float* const* drives, bool constantDrives,
+            int numCircuits, int numSamples) noexcept
         {
             for (int i = 0; i < numSamples; ++i)
                 for (int c = 0; c < numCircuits; ++c)
-                    samples[c][i] = circuits[c]->process (samples[c][i], drives[c][i]);
+                    samples[c][i] = circuits[c]->process (samples[c][i], drives[c][constantDrives ? 0 : i]);
         },
         [] (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n, double decimation,
             const StepEnds& steps) noexcept

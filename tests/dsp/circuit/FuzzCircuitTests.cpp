@@ -236,7 +236,8 @@ TEST (FuzzCircuit, PrepareRestartsARunningCircuitFromIdle)
 
 // The block form must give what process() gives, to float rounding, for every type,
 // for 1 to 8 circuits side by side with their own drives (a ramp, a steady high
-// drive, zero), over stretches that are not a multiple of the lanes, with the
+// drive, zero; or one drive per circuit given once, as the auto gain's voices give
+// theirs), over stretches that are not a multiple of the lanes, with the
 // kernels of every SIMD level this build and processor have.
 TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
 {
@@ -251,6 +252,7 @@ TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
         for (int type = 0; type < 3; ++type)
         {
             for (int numCircuits = 1; numCircuits <= FuzzCircuit::maxBlockCircuits; ++numCircuits)
+            for (const bool constantDrives : { false, true })
             {
                 std::vector<std::vector<float>> inputs, drives;
 
@@ -263,8 +265,10 @@ TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
                         // Each circuit hears the note at its own level, loud enough to reach full
                         // saturation at times, with a different drive law.
                         input[(size_t) i] = note[(size_t) i] * (float) (1 + 3 * c);
-                        const auto fuzz = c == 0 ? (float) i / (float) numSamples : (c == 1 ? 1.0f : (c == 2 ? 0.0f : 0.3f));
-                        drive[(size_t) i] = c == 2 ? 0.0f : driveGain (type, fuzz);
+                        // With constant drives, one setting per circuit for the whole note.
+                        const auto fuzz = constantDrives ? 0.15f * (float) c
+                                        : c == 0 ? (float) i / (float) numSamples : (c == 1 ? 1.0f : (c == 2 ? 0.0f : 0.3f));
+                        drive[(size_t) i] = c == 2 && ! constantDrives ? 0.0f : driveGain (type, fuzz);
                     }
 
                     inputs.push_back (std::move (input));
@@ -295,7 +299,7 @@ TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
                         drivePointers[c] = drives[(size_t) c].data() + start;
                     }
 
-                    FuzzCircuit::processBlock (circuitPointers, samplePointers, drivePointers, numCircuits, n);
+                    FuzzCircuit::processBlock (circuitPointers, samplePointers, drivePointers, numCircuits, n, constantDrives);
                 }
 
                 auto worst = 0.0f;
@@ -309,10 +313,12 @@ TEST (FuzzCircuit, BlockProcessingMatchesOneSampleAtATime)
                     }
                 }
 
-                SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", type " << type << ", " << numCircuits << " circuits");
+                SCOPED_TRACE (testing::Message() << SimdKernels::active().name << ", type " << type << ", " << numCircuits
+                                                 << " circuits" << (constantDrives ? ", constant drives" : ""));
                 EXPECT_LT (worst, 2e-5f);
                 RecordProperty (std::string (SimdKernels::active().name) + "_worstDifference" + std::to_string (type) + "_"
-                                    + std::to_string (numCircuits), std::to_string (worst));
+                                    + std::to_string (numCircuits) + (constantDrives ? "_constant" : ""),
+                                std::to_string (worst));
             }
         }
     }
