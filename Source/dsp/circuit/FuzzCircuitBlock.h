@@ -359,12 +359,14 @@ private:
 
     // Tube: input filter and bias envelope sample by sample with the circuits side by
     // side in the lanes of columns (as twoStages runs its filters), the first stage
-    // across values, then the coupling filter, the sag loop and the output filters
-    // sample by sample with the circuits in the lanes of one or two batches. The sag loop waits on its own shaper at every
-    // sample, so the block runs as a pipeline over pieces, as twoStages does: the
-    // bias envelopes of one piece run in the same loop as the sag loop of the piece
-    // two before it, and the first stage of the piece between them is shaped in
-    // between, all in the time the sag loop waits.
+    // across values, then the coupling filter and the sag loop sample by sample with
+    // the circuits in the lanes of one or two batches, then the output filters in
+    // columns again. The sag loop waits on its own shaper at every sample, so the
+    // block runs as a pipeline over pieces, as twoStages does: the bias envelopes of
+    // one piece and the output filters of the piece three before it run in the same
+    // loop as the sag loop of the piece two before it, and the first stage of the
+    // piece between them is shaped in between, all in the time the sag loop waits.
+    // What waits on the sag step is only the next sag step and its output's store.
     template <int numCircuits>
     static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n) noexcept
     {
@@ -372,24 +374,28 @@ private:
         constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;
         constexpr int secondGroup = numCircuits - firstGroup;
 
-        using Bias = Columns<numCircuits>;
-        using Column = typename Bias::Column;
-        constexpr int columnLanes = Bias::columnLanes;
-        Bias inputState (circuits, &FuzzCircuit::inputState);
-        const Bias inputCoeff (circuits, &FuzzCircuit::inputCoeff);
-        Bias biasState (circuits, &FuzzCircuit::biasState);
-        const Bias biasAttack (circuits, &FuzzCircuit::biasAttack);
-        const Bias biasRelease (circuits, &FuzzCircuit::biasRelease);
-        SagLoop<numCircuits, firstGroup> first (circuits, block, 0);
-        SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, block, secondGroup > 0 ? lanes : 0);
+        using Fields = Columns<numCircuits>;
+        using Column = typename Fields::Column;
+        constexpr int columnLanes = Fields::columnLanes;
+        Fields inputState (circuits, &FuzzCircuit::inputState);
+        const Fields inputCoeff (circuits, &FuzzCircuit::inputCoeff);
+        Fields biasState (circuits, &FuzzCircuit::biasState);
+        const Fields biasAttack (circuits, &FuzzCircuit::biasAttack);
+        const Fields biasRelease (circuits, &FuzzCircuit::biasRelease);
+        Fields dcState (circuits, &FuzzCircuit::dcState);
+        const Fields dcCoeff (circuits, &FuzzCircuit::dcCoeff);
+        Fields outputState (circuits, &FuzzCircuit::outputState);
+        const Fields outputCoeff (circuits, &FuzzCircuit::outputCoeff);
+        SagLoop<numCircuits, firstGroup> first (circuits, 0);
+        SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, secondGroup > 0 ? lanes : 0);
 
         // Column by column, the last one first, as in twoStages.
         const auto biasAt = [&] (int i) VELMORANT_INLINE_LAMBDA
         {
-            for (int k = Bias::count - 1; k >= 0; --k)
+            for (int k = Fields::count - 1; k >= 0; --k)
             {
                 const auto at = i * numCircuits + k * columnLanes;
-                const auto h = circuit::inputStage (Bias::inputs (block, k, i), inputState[k], inputCoeff[k],
+                const auto h = circuit::inputStage (Fields::inputs (block, k, i), inputState[k], inputCoeff[k],
                                                     Column::load_unaligned (scratch.roots + at));
                 circuit::tubeBiasStage (h, biasState[k], biasAttack[k], biasRelease[k]).store_unaligned (scratch.values + at);
             }
@@ -403,26 +409,45 @@ private:
                 second.step (scratch, i);
         };
 
-        for (int newest = 0; newest < n + 2 * pieceSamples; newest += pieceSamples)
+        const auto outputAt = [&] (int i) VELMORANT_INLINE_LAMBDA
+        {
+            for (int k = Fields::count - 1; k >= 0; --k)
+            {
+                const auto y = Column::load_unaligned (scratch.coupled + i * numCircuits + k * columnLanes);
+                alignas (64) float out[(size_t) columnLanes];
+                circuit::outputStage (y, dcState[k], dcCoeff[k], outputState[k], outputCoeff[k]).store_aligned (out);
+
+                for (int v = 0; v < columnLanes && k * columnLanes + v < numCircuits; ++v)
+                    block[k * columnLanes + v][i] = out[v];
+            }
+        };
+
+        const auto overPiece = [n] (int start, auto&& step) VELMORANT_INLINE_LAMBDA
+        {
+            for (int i = start < 0 ? n : start, end = start + pieceSamples < n ? start + pieceSamples : n; i < end; ++i)
+                step (i);
+        };
+
+        for (int newest = 0; newest < n + 3 * pieceSamples; newest += pieceSamples)
         {
             const auto middle = newest - pieceSamples;
-            const auto oldest = middle - pieceSamples;
+            const auto sagging = middle - pieceSamples;
+            const auto oldest = sagging - pieceSamples;
 
             if (oldest >= 0 && newest + pieceSamples <= n)
             {
                 for (int t = 0; t < pieceSamples; ++t)
                 {
                     biasAt (newest + t);
-                    sagAt (oldest + t);
+                    sagAt (sagging + t);
+                    outputAt (oldest + t);
                 }
             }
             else
             {
-                for (int i = newest; i < newest + pieceSamples && i < n; ++i)
-                    biasAt (i);
-
-                for (int i = oldest < 0 ? n : oldest; i < oldest + pieceSamples && i < n; ++i)
-                    sagAt (i);
+                overPiece (newest, biasAt);
+                overPiece (sagging, sagAt);
+                overPiece (oldest, outputAt);
             }
 
             if (middle >= 0 && middle < n)
@@ -432,57 +457,51 @@ private:
 
         inputState.store();
         biasState.store();
+        dcState.store();
+        outputState.store();
         first.store();
 
         if constexpr (secondGroup > 0)
             second.store();
     }
 
-    // The coupling filter, sag loop and output filters of the circuits first ...
-    // first + inGroup - 1 of numCircuits, in the lanes of one batch, a sample at a time.
+    // The coupling filter and sag loop of the circuits first ... first + inGroup - 1 of
+    // numCircuits, in the lanes of one batch, a sample at a time. Each sample's
+    // outputs go to the coupled values, for the output filters: a batch written at a
+    // sample's first circuit runs into the values of later circuits and samples,
+    // which their own writes replace.
     template <int numCircuits, int inGroup>
     struct SagLoop
     {
         FuzzCircuit* const* group;
-        float* const* block;
         int first;
-        Batch couplingState, couplingCoeff, sagState, sagAttack, sagRelease, dcState, dcCoeff, outputState, outputCoeff;
+        Batch couplingState, couplingCoeff, sagState, sagAttack, sagRelease;
         Batch sagGain;   // carried from sample to sample
 
-        SagLoop (FuzzCircuit* const* circuits, float* const* samples, int firstCircuit) noexcept
-            : group (circuits + firstCircuit), block (samples + firstCircuit), first (firstCircuit),
+        SagLoop (FuzzCircuit* const* circuits, int firstCircuit) noexcept
+            : group (circuits + firstCircuit), first (firstCircuit),
               couplingState (gather<inGroup> (group, &FuzzCircuit::couplingState)),
               couplingCoeff (gather<inGroup> (group, &FuzzCircuit::couplingCoeff)),
               sagState (gather<inGroup> (group, &FuzzCircuit::sagState)),
               sagAttack (gather<inGroup> (group, &FuzzCircuit::sagAttack)),
               sagRelease (gather<inGroup> (group, &FuzzCircuit::sagRelease)),
-              dcState (gather<inGroup> (group, &FuzzCircuit::dcState)),
-              dcCoeff (gather<inGroup> (group, &FuzzCircuit::dcCoeff)),
-              outputState (gather<inGroup> (group, &FuzzCircuit::outputState)),
-              outputCoeff (gather<inGroup> (group, &FuzzCircuit::outputCoeff)),
               sagGain (circuit::tubeSagGain (sagState))
         {
         }
 
-        VELMORANT_ALWAYS_INLINE void step (const Scratch& scratch, int i) noexcept
+        VELMORANT_ALWAYS_INLINE void step (Scratch& scratch, int i) noexcept
         {
-            alignas (64) float out[laneCount];
-            const auto a = Batch::load_unaligned (scratch.values + i * numCircuits + first);
-            const auto r = Batch::load_unaligned (scratch.roots + i * numCircuits + first);
+            const auto at = i * numCircuits + first;
+            const auto a = Batch::load_unaligned (scratch.values + at);
+            const auto r = Batch::load_unaligned (scratch.roots + at);
             const auto e = circuit::couplingStage (a, couplingState, couplingCoeff);
-            const auto y = circuit::tubeSecondStage (e, r, sagState, sagGain, sagAttack, sagRelease);
-            circuit::outputStage (y, dcState, dcCoeff, outputState, outputCoeff).store_aligned (out);
-
-            for (int c = 0; c < inGroup; ++c)
-                block[c][i] = out[c];
+            circuit::tubeSecondStage (e, r, sagState, sagGain, sagAttack, sagRelease).store_unaligned (scratch.coupled + at);
         }
 
         void store() const noexcept
         {
             scatter<inGroup> (group, &FuzzCircuit::couplingState, couplingState);
             scatter<inGroup> (group, &FuzzCircuit::sagState, sagState);
-            scatter<inGroup> (group, &FuzzCircuit::dcState, dcState);
-            scatter<inGroup> (group, &FuzzCircuit::outputState, outputState);
         }
     };
 };
