@@ -9,11 +9,11 @@
 
 // FuzzCircuit::processBlock for one instruction set (Arch, an xsimd architecture):
 // several circuits of one type over a block, stage by stage. The filters run
-// sample by sample, the circuits side by side in plain floats; the shaping stages
-// in between run over every value of the stretch at once, in batches of lanes. In
-// Tube the second stage's sag envelope feeds back through its shaper, so from the
-// coupling on the circuits run in the lanes of one batch, sample by sample.
-// Every stage is the same template process() is made of.
+// sample by sample, the circuits side by side in the lanes of columns; the shaping
+// stages in between run over every value of the stretch at once, in batches of
+// lanes. In Tube the second stage's sag envelope feeds back through its shaper, so
+// its coupling filter and sag step run with the circuits in the lanes of one batch,
+// sample by sample. Every stage is the same template process() is made of.
 template <typename Arch>
 struct FuzzCircuitBlock
 {
