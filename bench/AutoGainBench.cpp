@@ -68,7 +68,9 @@ namespace
     }
 
     // The analysis alone: dry is the input, wet a saturated copy of it; the model
-    // voices always run all three types, so the type matters little here.
+    // voices always run all three types, so the type matters little here. With
+    // inputEq:1 the input equaliser changes the sound, so the two tracking voices run
+    // as well, at every controller step.
     void autoGainAnalysis (benchmark::State& state)
     {
         AutoGain autoGain;
@@ -97,6 +99,7 @@ namespace
         settings.highGain = highGain.data();
         settings.mix = ones.data();
         settings.volume = ones.data();
+        settings.inputEqActive = state.range (0) != 0;
         int position = 0;
 
         for (auto _ : state)
@@ -122,4 +125,4 @@ namespace
 }
 
 BENCHMARK (chainWithAutoGain)->ArgName ("type")->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (autoGainAnalysis)->Unit (benchmark::kMicrosecond);
+BENCHMARK (autoGainAnalysis)->ArgName ("inputEq")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);

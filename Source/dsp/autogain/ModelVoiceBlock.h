@@ -6,6 +6,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -89,7 +90,11 @@ private:
     {
         Branches branches;
         BranchFilters filters;
-        Group groups[(size_t) maxGroups];
+
+        // Only the groups in use are made: a group's filters start idle, and making
+        // every one of them would cost more than a short block itself.
+        alignas (Group) unsigned char groupSpace[sizeof (Group) * (size_t) maxGroups];
+        auto* const groups = reinterpret_cast<Group*> (groupSpace);
         const int numBatches = (count + floatLanes - 1) / floatLanes;
         const int numGroups = (count + groupLanes - 1) / groupLanes;
         const auto inGroup = [count] (int g) { return count - g * groupLanes < groupLanes ? count - g * groupLanes : groupLanes; };
@@ -97,7 +102,7 @@ private:
         gatherBranches (voices, count, numBatches, filters);
 
         for (int g = 0; g < numGroups; ++g)
-            gatherGroup (voices + g * groupLanes, inGroup (g), groups[g]);
+            new (groups + g) Group (gatherGroup (voices + g * groupLanes, inGroup (g)));
 
         for (int start = 0; start < n || start == 0; start += pieceSamples)
         {
@@ -264,14 +269,14 @@ private:
         group.sumCross = sumCross;
     }
 
-    static void gatherGroup (ModelVoice* const* voices, int count, Group& group) noexcept
+    static Group gatherGroup (ModelVoice* const* voices, int count) noexcept
     {
-        group.low = gatherWeighting (voices, count, &ModelVoice::lowWeighting);
-        group.high = gatherWeighting (voices, count, &ModelVoice::highWeighting);
-        group.sumLow = gatherSum (voices, count, &BandEnergies::low);
-        group.sumHigh = gatherSum (voices, count, &BandEnergies::high);
-        group.sumCross = gatherSum (voices, count, &BandEnergies::cross);
-        group.stepsDone = 0;
+        return { gatherWeighting (voices, count, &ModelVoice::lowWeighting),
+                 gatherWeighting (voices, count, &ModelVoice::highWeighting),
+                 gatherSum (voices, count, &BandEnergies::low),
+                 gatherSum (voices, count, &BandEnergies::high),
+                 gatherSum (voices, count, &BandEnergies::cross),
+                 0 };
     }
 
     static void scatterGroup (ModelVoice* const* voices, int count, const Group& group) noexcept
