@@ -21,6 +21,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/autogain/BandEnergies.h
     Source/dsp/autogain/KWeighting.cpp
     Source/dsp/autogain/KWeighting.h
+    Source/dsp/autogain/KWeightingBlock.h
     Source/dsp/autogain/LoudnessModel.cpp
     Source/dsp/autogain/LoudnessModel.h
     Source/dsp/autogain/ModelVoice.cpp

@@ -1,5 +1,7 @@
 #include "KWeighting.h"
 
+#include "dsp/simd/SimdKernels.h"
+
 #include <cmath>
 
 void KWeighting::prepare (double rate) noexcept
@@ -37,4 +39,11 @@ void KWeighting::reset() noexcept
 {
     shelfS1 = shelfS2 = 0.0;
     highPassS1 = highPassS2 = 0.0;
+}
+
+void KWeighting::processBlock (KWeighting* const* filters, const float* const* in, double* const* out, int numFilters,
+                               int numSamples) noexcept
+{
+    if (numFilters > 0 && numSamples > 0)
+        SimdKernels::active().weighLoudness (filters, in, out, numFilters, numSamples);
 }

@@ -48,4 +48,10 @@ public:
 
     // Clears the filter state, keeping the coefficients.
     void reset() noexcept;
+
+    // process() for several filters over a block: filter f turns in[f][0 ... numSamples - 1]
+    // into out[f][...], side by side in SIMD lanes (see SimdKernels), its products and
+    // sums fused where the lanes have fused steps, within 1e-15 of process().
+    static void processBlock (KWeighting* const* filters, const float* const* in, double* const* out, int numFilters,
+                              int numSamples) noexcept;
 };

@@ -36,56 +36,6 @@ void LoudnessModel::prepare (double sampleRate) noexcept
     numQueuedTracking = numDecimated = numStepEnds = stepsTaken = 0;
 }
 
-namespace
-{
-    // Several filters over a stretch in one loop, two at a time in the lanes of a
-    // batch of doubles of the target's baseline (SSE2, NEON), so that their
-    // recursions overlap in the processor, their states held in registers meanwhile.
-    template <int count>
-    void weigh (KWeighting* const* filters, const float* const* in, double* const* out, int numSamples) noexcept
-    {
-        using Pair = xsimd::batch<double, xsimd::default_arch>;
-        using Scalar = KWeightingFilter<double>;
-        using Lanes = KWeightingFilter<Pair>;
-        static_assert (Pair::size == 2 && count % 2 == 0, "filters in pairs, one pair to a batch");
-        constexpr int numPairs = count / 2;
-        Lanes local[(size_t) numPairs];
-        alignas (16) double table[(size_t) Scalar::numMembers][2];
-
-        for (int p = 0; p < numPairs; ++p)
-        {
-            Scalar::forEachMember ([&] (int k, double Scalar::* member)
-            {
-                for (int lane = 0; lane < 2; ++lane)
-                    table[k][lane] = static_cast<const Scalar&> (*filters[2 * p + lane]).*member;
-            });
-
-            Lanes::forEachMember ([&] (int k, Pair Lanes::* member) { local[p].*member = Pair::load_aligned (table[k]); });
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            for (int p = 0; p < numPairs; ++p)
-            {
-                const auto y = local[p].process (Pair { (double) in[2 * p][i], (double) in[2 * p + 1][i] });
-                out[2 * p][i] = y.get (0);
-                out[2 * p + 1][i] = y.get (1);
-            }
-        }
-
-        for (int p = 0; p < numPairs; ++p)
-        {
-            Lanes::forEachMember ([&] (int k, Pair Lanes::* member) { (local[p].*member).store_aligned (table[k]); });
-
-            Scalar::forEachMember ([&] (int k, double Scalar::* member)
-            {
-                for (int lane = 0; lane < 2; ++lane)
-                    static_cast<Scalar&> (*filters[2 * p + lane]).*member = table[k][lane];
-            });
-        }
-    }
-}
-
 void LoudnessModel::beginStretch (const float* fuzzInput, const float* const* dry, const float* const* wet,
                                   int numChannels, int numSamples) noexcept
 {
@@ -95,10 +45,7 @@ void LoudnessModel::beginStretch (const float* fuzzInput, const float* const* dr
     const float* in[4] { dry[0], wet[0], dry[numChannels - 1], wet[numChannels - 1] };
     double* out[4] { weightedDry[0], weightedWet[0], weightedDry[1], weightedWet[1] };
 
-    if (numChannels == 2)
-        weigh<4> (filters, in, out, numSamples);
-    else if (numChannels == 1)
-        weigh<2> (filters, in, out, numSamples);
+    KWeighting::processBlock (filters, in, out, 2 * numChannels, numSamples);
 
     const double f = (double) decimation;
     auto untilStepEnd = stepLength - (int) stepSamples;

@@ -1,6 +1,7 @@
 #pragma once
 
 class FuzzCircuit;
+class KWeighting;
 struct ModelVoice;
 struct StepEnds;
 
@@ -28,6 +29,10 @@ struct SimdKernels
     // ModelVoice::accumulateBlock.
     void (*accumulateVoices) (ModelVoice* const* voices, const float* const* outputs, int numVoices, int n,
                               double decimation, const StepEnds& steps) noexcept;
+
+    // KWeighting::processBlock.
+    void (*weighLoudness) (KWeighting* const* filters, const float* const* in, double* const* out, int numFilters,
+                           int numSamples) noexcept;
 
     // The kernels in use.
     static const SimdKernels& active() noexcept;

@@ -1,6 +1,7 @@
 // The block kernels for AVX2 with FMA. This file alone is compiled with those
 // instructions enabled; it runs only where the processor has them.
 #include "SimdKernels.h"
+#include "dsp/autogain/KWeightingBlock.h"
 #include "dsp/autogain/ModelVoiceBlock.h"
 #include "dsp/circuit/FuzzCircuitBlock.h"
 
@@ -8,6 +9,6 @@ const SimdKernels& avx2SimdKernels() noexcept
 {
     using Arch = xsimd::fma3<xsimd::avx2>;
     static constexpr SimdKernels kernels { SimdKernels::Level::avx2, "avx2+fma", &FuzzCircuitBlock<Arch>::run,
-                                           &ModelVoiceBlock<Arch>::run };
+                                           &ModelVoiceBlock<Arch>::run, &KWeightingBlock<Arch>::run };
     return kernels;
 }

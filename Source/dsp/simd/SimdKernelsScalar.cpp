@@ -2,6 +2,7 @@
 // Like the other kernel files, this one knows the circuits and the voices; the
 // dispatch in SimdKernels.cpp knows only the kernel tables.
 #include "SimdKernels.h"
+#include "dsp/autogain/KWeighting.h"
 #include "dsp/autogain/ModelVoice.h"
 #include "dsp/circuit/FuzzCircuit.h"
 
@@ -30,6 +31,12 @@ const SimdKernels& scalarSimdKernels() noexcept
                         voices[v]->accumulate (outputs[v][i], decimation);
                 }
             }
+        },
+        [] (KWeighting* const* filters, const float* const* in, double* const* out, int numFilters, int numSamples) noexcept
+        {
+            for (int f = 0; f < numFilters; ++f)
+                for (int i = 0; i < numSamples; ++i)
+                    out[f][i] = filters[f]->process ((double) in[f][i]);
         }
     };
 
