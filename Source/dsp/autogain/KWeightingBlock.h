@@ -27,9 +27,41 @@ struct KWeightingBlock
                       numSamples);
     }
 
+    using Lanes = KWeightingFilter<Doubles>;
+
+    // The filters' coefficients and states in the lanes of one filter; lanes past the
+    // last of `count` filters get an idle filter.
+    static Lanes gather (const KWeighting* const* filters, int count) noexcept
+    {
+        alignas (64) double table[(size_t) Scalar::numMembers][laneCount];
+        const Scalar idle;
+
+        Scalar::forEachMember ([&] (int k, double Scalar::* member)
+        {
+            for (int v = 0; v < lanes; ++v)
+                table[k][v] = v < count ? static_cast<const Scalar&> (*filters[v]).*member : idle.*member;
+        });
+
+        Lanes result;
+        Lanes::forEachMember ([&] (int k, Doubles Lanes::* member) { result.*member = Doubles::load_aligned (table[k]); });
+        return result;
+    }
+
+    // The lanes' states (and coefficients) back into the first `count` filters.
+    static void scatter (KWeighting* const* filters, int count, const Lanes& lanesFilter) noexcept
+    {
+        alignas (64) double table[(size_t) Lanes::numMembers][laneCount];
+        Lanes::forEachMember ([&] (int k, Doubles Lanes::* member) { (lanesFilter.*member).store_aligned (table[k]); });
+
+        Scalar::forEachMember ([&] (int k, double Scalar::* member)
+        {
+            for (int v = 0; v < count; ++v)
+                static_cast<Scalar&> (*filters[v]).*member = table[k][v];
+        });
+    }
+
 private:
     using Scalar = KWeightingFilter<double>;
-    using Lanes = KWeightingFilter<Doubles>;
 
     template <int... k>
     static VELMORANT_ALWAYS_INLINE Doubles inputs (const float* const* lines, int i, std::integer_sequence<int, k...>) noexcept
@@ -40,21 +72,12 @@ private:
     static void runGroup (KWeighting* const* filters, const float* const* in, double* const* out, int count,
                           int numSamples) noexcept
     {
-        alignas (64) double table[(size_t) Scalar::numMembers][laneCount];
-        const Scalar idle;
         const float* lines[laneCount];
 
         for (int v = 0; v < lanes; ++v)
             lines[v] = in[v < count ? v : 0];
 
-        Scalar::forEachMember ([&] (int k, double Scalar::* member)
-        {
-            for (int v = 0; v < lanes; ++v)
-                table[k][v] = v < count ? static_cast<const Scalar&> (*filters[v]).*member : idle.*member;
-        });
-
-        Lanes local;
-        Lanes::forEachMember ([&] (int k, Doubles Lanes::* member) { local.*member = Doubles::load_aligned (table[k]); });
+        auto local = gather (filters, count);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -65,12 +88,6 @@ private:
                 out[v][i] = y[v];
         }
 
-        Lanes::forEachMember ([&] (int k, Doubles Lanes::* member) { (local.*member).store_aligned (table[k]); });
-
-        Scalar::forEachMember ([&] (int k, double Scalar::* member)
-        {
-            for (int v = 0; v < count; ++v)
-                static_cast<Scalar&> (*filters[v]).*member = table[k][v];
-        });
+        scatter (filters, count, local);
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWeightingBlock.h"
 #include "ModelVoice.h"
 #include "VoiceStages.h"
 #include "dsp/simd/Lanes.h"
@@ -72,8 +73,7 @@ private:
         Floats lowCoeff[(size_t) maxBatches], highCoeff[(size_t) maxBatches];
     };
 
-    using Weighting = KWeightingFilter<Doubles>;
-    using ScalarWeighting = KWeightingFilter<double>;
+    using Weighting = typename KWeightingBlock<Arch>::Lanes;
 
     // A group's weighting filters and sums, and the steps it has handed out.
     struct Group
@@ -288,34 +288,27 @@ private:
         storeSums (voices, count, &BandEnergies::cross, group.sumCross);
     }
 
-    // Lanes past the group's last voice get an idle filter and are never written back.
+    // A filter of each of the group's voices in lanes: lanes past the group's last voice
+    // get an idle filter and are never written back.
     static Weighting gatherWeighting (ModelVoice* const* group, int count, KWeighting ModelVoice::* filter) noexcept
     {
-        alignas (64) double table[(size_t) ScalarWeighting::numMembers][groupLaneCount];
-        const ScalarWeighting idle;
+        const KWeighting* filters[groupLaneCount] {};
 
-        ScalarWeighting::forEachMember ([&] (int k, double ScalarWeighting::* member)
-        {
-            for (int v = 0; v < groupLanes; ++v)
-                table[k][v] = v < count ? static_cast<const ScalarWeighting&> (group[v]->*filter).*member : idle.*member;
-        });
+        for (int v = 0; v < count; ++v)
+            filters[v] = &(group[v]->*filter);
 
-        Weighting result;
-        Weighting::forEachMember ([&] (int k, Doubles Weighting::* member) { result.*member = Doubles::load_aligned (table[k]); });
-        return result;
+        return KWeightingBlock<Arch>::gather (filters, count);
     }
 
     static void scatterWeighting (ModelVoice* const* group, int count, KWeighting ModelVoice::* filter,
                                   const Weighting& lanesFilter) noexcept
     {
-        alignas (64) double table[(size_t) Weighting::numMembers][groupLaneCount];
-        Weighting::forEachMember ([&] (int k, Doubles Weighting::* member) { (lanesFilter.*member).store_aligned (table[k]); });
+        KWeighting* filters[groupLaneCount] {};
 
-        ScalarWeighting::forEachMember ([&] (int k, double ScalarWeighting::* member)
-        {
-            for (int v = 0; v < count; ++v)
-                static_cast<ScalarWeighting&> (group[v]->*filter).*member = table[k][v];
-        });
+        for (int v = 0; v < count; ++v)
+            filters[v] = &(group[v]->*filter);
+
+        KWeightingBlock<Arch>::scatter (filters, count, lanesFilter);
     }
 
     static Doubles gatherSum (ModelVoice* const* group, int count, double BandEnergies::* field) noexcept
