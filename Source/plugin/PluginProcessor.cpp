@@ -320,13 +320,15 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
     const auto numOversampled = oversamplingFactor * numSamples;
 
     // The drive law only where the smoothed drive moved; a settled drive is one
-    // value for the whole chunk.
+    // value for the whole chunk, which the block kernels read once and the reference
+    // path at every oversampled sample.
     driveSmoothed.setTargetValue (fuzzValue->load());
     const auto settledDrive = ! driveSmoothed.isSmoothing();
 
     if (settledDrive)
     {
-        std::fill_n (driveGains.begin(), numOversampled, driveGain (activeMode, driveSmoothed.getTargetValue()));
+        std::fill_n (driveGains.begin(), referenceArithmetic ? numOversampled : 1,
+                     driveGain (activeMode, driveSmoothed.getTargetValue()));
     }
     else
     {

@@ -40,7 +40,8 @@ void AutoGain::process (const Signals& signals, const Settings& settings, float*
             const auto stepDue = model.stepSamples >= stepLength;
             const auto beforeStep = stepDue ? to - 1 : to;
             controller.nextGains (model, i - start, beforeStep - start, settings.enabled, gains + start);
-            controller.mixCorrections (settings.mix, settings.volume, i, beforeStep, mixCorrections);
+            controller.mixCorrections (settings.mix + start, settings.volume + start, i - start, beforeStep - start,
+                                       mixCorrections + start);
 
             if (stepDue)
             {
@@ -49,7 +50,8 @@ void AutoGain::process (const Signals& signals, const Settings& settings, float*
                 const auto last = to - 1;
                 controller.step (model, settings.mode, settings.fuzz[last], settings.lowGain[last], settings.highGain[last]);
                 controller.nextGains (model, last - start, to - start, settings.enabled, gains + start);
-                controller.mixCorrections (settings.mix, settings.volume, last, to, mixCorrections);
+                controller.mixCorrections (settings.mix + start, settings.volume + start, last - start, to - start,
+                                           mixCorrections + start);
             }
 
             i = to;

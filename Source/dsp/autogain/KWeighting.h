@@ -51,7 +51,7 @@ public:
 
     // process() for several filters over a block: filter f turns in[f][0 ... numSamples - 1]
     // into out[f][...], side by side in SIMD lanes (see SimdKernels), its products and
-    // sums fused where the lanes have fused steps, within 1e-15 of process().
+    // sums fused where the lanes have fused steps, within 1e-12 of process().
     static void processBlock (KWeighting* const* filters, const float* const* in, double* const* out, int numFilters,
                               int numSamples) noexcept;
 };

@@ -136,26 +136,31 @@ private:
             // Constant drives repeat their pattern.
             alignas (64) float line[(size_t) stretchValues + laneCount];
 
-            for (int k = 0; constantDrives && k < count; k += lanes)
-                Batch::load_aligned (pattern + k % patternValues).store_aligned (scratch.roots + k);
-
-            for (int c = 0; c < numCircuits && ! constantDrives; ++c)
+            if (constantDrives)
             {
-                const auto* drive = drives[c] + start;
-
-                if (c == 0 || drives[c] != drives[c - 1])
+                for (int k = 0; k < count; k += lanes)
+                    Batch::load_aligned (pattern + k % patternValues).store_aligned (scratch.roots + k);
+            }
+            else
+            {
+                for (int c = 0; c < numCircuits; ++c)
                 {
-                    int i = 0;
+                    const auto* drive = drives[c] + start;
 
-                    for (; i + lanes <= n; i += lanes)
-                        xsimd::sqrt (Batch::load_unaligned (drive + i)).store_aligned (line + i);
+                    if (c == 0 || drives[c] != drives[c - 1])
+                    {
+                        int i = 0;
 
-                    for (; i < n; ++i)
-                        line[i] = std::sqrt (drive[i]);
+                        for (; i + lanes <= n; i += lanes)
+                            xsimd::sqrt (Batch::load_unaligned (drive + i)).store_aligned (line + i);
+
+                        for (; i < n; ++i)
+                            line[i] = std::sqrt (drive[i]);
+                    }
+
+                    for (int i = 0; i < n; ++i)
+                        scratch.roots[i * numCircuits + c] = line[i];
                 }
-
-                for (int i = 0; i < n; ++i)
-                    scratch.roots[i * numCircuits + c] = line[i];
             }
 
             for (int k = count; k < padded + lanes; ++k)
