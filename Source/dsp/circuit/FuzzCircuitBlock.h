@@ -256,6 +256,11 @@ private:
     // stages run across its values in between.
     static constexpr int pieceSamples = 2 * lanes;
 
+    // Tube's pipeline is a piece deeper, and while it fills and drains at either end of a
+    // stretch its loops run alone: its pieces are one batch of samples, so that less of
+    // the stretch runs so.
+    static constexpr int tubePieceSamples = lanes;
+
     template <int numCircuits, bool presence, typename FirstStage, typename SecondStage>
     static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n,
                            FirstStage first, SecondStage second) noexcept
@@ -429,19 +434,19 @@ private:
 
         const auto overPiece = [n] (int start, auto&& step) VELMORANT_INLINE_LAMBDA
         {
-            for (int i = start < 0 ? n : start, end = start + pieceSamples < n ? start + pieceSamples : n; i < end; ++i)
+            for (int i = start < 0 ? n : start, end = start + tubePieceSamples < n ? start + tubePieceSamples : n; i < end; ++i)
                 step (i);
         };
 
-        for (int newest = 0; newest < n + 3 * pieceSamples; newest += pieceSamples)
+        for (int newest = 0; newest < n + 3 * tubePieceSamples; newest += tubePieceSamples)
         {
-            const auto middle = newest - pieceSamples;
-            const auto sagging = middle - pieceSamples;
-            const auto oldest = sagging - pieceSamples;
+            const auto middle = newest - tubePieceSamples;
+            const auto sagging = middle - tubePieceSamples;
+            const auto oldest = sagging - tubePieceSamples;
 
-            if (oldest >= 0 && newest + pieceSamples <= n)
+            if (oldest >= 0 && newest + tubePieceSamples <= n)
             {
-                for (int t = 0; t < pieceSamples; ++t)
+                for (int t = 0; t < tubePieceSamples; ++t)
                 {
                     biasAt (newest + t);
                     sagAt (sagging + t);
@@ -456,7 +461,7 @@ private:
             }
 
             if (middle >= 0 && middle < n)
-                acrossValues (scratch, middle * numCircuits, (middle + pieceSamples < n ? middle + pieceSamples : n) * numCircuits,
+                acrossValues (scratch, middle * numCircuits, (middle + tubePieceSamples < n ? middle + tubePieceSamples : n) * numCircuits,
                               [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
         }
 

@@ -54,7 +54,8 @@ namespace
 
     // A constant c added to the input of a riseOrTanh shaper (rise, scale) in
     // riseOrTanhOfQuotient, with the factors lanes fold it into: 2^(k c) for each
-    // half's exponent k (see riseOrTanhOfPowers). Made once, where the constant is named.
+    // half's exponent k (see riseOrTanhOfPowers), the upper half's divided by rise. Made
+    // once, where the constant is named.
     struct ShiftedInput
     {
         float c, riseFactor, fallFactor;
@@ -73,7 +74,7 @@ namespace
 
     inline ShiftedInput shiftedInput (float c, float rise, float scale) noexcept
     {
-        return { c, std::exp2 (riseExponent (rise) * c), std::exp2 (fallExponent (scale) * c) };
+        return { c, std::exp2 (riseExponent (rise) * c) / rise, std::exp2 (fallExponent (scale) * c) };
     }
 
     // A saturating shaper's two halves, plus an offset: (1 - e^(-rise u)) / rise for
@@ -204,38 +205,77 @@ namespace
     }
 
     // 2^t split as s 2^f: n an integer near t, s = 2^n from the exponent bits (0 for t
-    // below -126, n held at most 127), f = t - n and 2^f = 1 + f P (f), P the polynomial
-    // of the Cephes library's exp2f (S. L. Moshier) in Estrin's scheme, made for |f| <=
-    // 1/2. n is the nearest integer to `near`, rounded by adding and taking away 1.5 *
-    // 2^23 (`shifted` is near + 1.5 * 2^23, rounded): near is t itself, or a value close
-    // to it known earlier, so that f is ready one step after t. Then |f| may pass 1/2 by
-    // |t - near|: P's own relative error, 2e-9 for |f| <= 1/2, grows about twofold at
-    // 0.51 and sixfold at 0.53, still far below a float's rounding (the Tube sag step's
-    // exponent moves by at most 3e-4 of itself from one sample to the next at the audio
-    // circuits' rates, 2e-3 at the calibration circuits' 24 kHz). Callers fold s into what
-    // they compute from 2^f, so that nothing after P waits for the exponent.
+    // below -126, n held at most 127), f = t - n and 2^f = 1 + f P (f), P a polynomial
+    // made for |f| <= 1/2 (Fit, below). n is the nearest integer to `near`, rounded by
+    // adding and taking away 1.5 * 2^23 (`shifted` is near + 1.5 * 2^23, rounded): near
+    // is t itself, or a value close to it known earlier, so that f is ready one step
+    // after t. Then |f| may pass 1/2 by |t - near| (the Tube sag step's exponent moves by
+    // at most 3e-4 of itself from one sample to the next at the audio circuits' rates,
+    // 2e-3 at the calibration circuits' 24 kHz, and by less than 0.02 wherever 2^t is
+    // neither negligible nor saturating the shaper). Callers fold s into what they
+    // compute from 2^f, so that nothing after P waits for the exponent.
     template <typename A>
     struct PowerOfTwo
     {
         xsimd::batch<float, A> scale, fraction, polynomial;
     };
 
-    template <typename A>
-    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwoNear (const xsimd::batch<float, A>& t, const xsimd::batch<float, A>& shifted) noexcept
+    // P of 2^f = 1 + f P (f), in Estrin's scheme.
+    //  - CephesExp2: the polynomial of the Cephes library's exp2f (S. L. Moshier),
+    //    degree 5, within 2e-9 (relative) for |f| <= 1/2; about twofold that at 0.51 and
+    //    sixfold at 0.53, still far below a float's rounding.
+    //  - ShortExp2: degree 3, one fused step shorter, for the Tube sag step, which waits
+    //    on it at every sample. The minimax fit of the relative error of 1 + f P (f) to
+    //    2^f on |f| <= 0.53 (the Remez exchange in double precision, made for this
+    //    plug-in; coefficients rounded to float): within 4.9e-6 there, which keeps the
+    //    circuit's output within 1e-5 of full scale of the exact shaper.
+    struct CephesExp2
+    {
+        template <typename A>
+        static VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> polynomial (const xsimd::batch<float, A>& f,
+                                                                          const xsimd::batch<float, A>& f2) noexcept
+        {
+            using Batch = xsimd::batch<float, A>;
+            const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
+            const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
+            const auto high = xsimd::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
+            return xsimd::fma (xsimd::fma (high, f2, middle), f2, low);
+        }
+    };
+
+    struct ShortExp2
+    {
+        template <typename A>
+        static VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> polynomial (const xsimd::batch<float, A>& f,
+                                                                          const xsimd::batch<float, A>& f2) noexcept
+        {
+            using Batch = xsimd::batch<float, A>;
+            const auto low = xsimd::fma (f, Batch (2.402016021e-1f), Batch (6.931040690e-1f));
+            const auto high = xsimd::fma (f, Batch (9.804973711e-3f), Batch (5.603977468e-2f));
+            return xsimd::fma (high, f2, low);
+        }
+    };
+
+    // The power of two from n's rounded sum `shifted` and the fraction f = t - n,
+    // however the caller made f; s is 0 for n below -126, so it waits for nothing but n.
+    template <typename Fit, typename A>
+    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwoSplit (const xsimd::batch<float, A>& shifted, const xsimd::batch<float, A>& f) noexcept
     {
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
-        const Batch rounding (roundingShift);
-        const auto n = shifted - rounding;
-        const auto f = t - n;
-        const auto f2 = f * f;
-        const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
-        const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
-        const auto high = xsimd::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
-
-        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (rounding) + Ints (127);
+        const auto biased = xsimd::bitwise_cast<Ints> (shifted) - xsimd::bitwise_cast<Ints> (Batch (roundingShift)) + Ints (127);
         const auto s = xsimd::bitwise_cast<Batch> (xsimd::min (xsimd::max (biased, Ints (0)), Ints (254)) << 23);
-        return { xsimd::select (t < Batch (-126.0f), Batch (0.0f), s), f, xsimd::fma (xsimd::fma (high, f2, middle), f2, low) };
+        return { s, f, Fit::polynomial (f, f * f) };
+    }
+
+    // The same with s held at 0 for t itself below -126.
+    template <typename Fit = CephesExp2, typename A>
+    VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwoNear (const xsimd::batch<float, A>& t, const xsimd::batch<float, A>& shifted) noexcept
+    {
+        using Batch = xsimd::batch<float, A>;
+        auto power = powerOfTwoSplit<Fit> (shifted, t - (shifted - Batch (roundingShift)));
+        power.scale = xsimd::select (t < Batch (-126.0f), Batch (0.0f), power.scale);
+        return power;
     }
 
     // 2^t for t = p b, n the nearest integer to t (the rounding sum fused with the product,
@@ -260,8 +300,8 @@ namespace
                                                              float offset) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        const auto riseScale = rising.scale * Batch (c.riseFactor / rise);
-        return xsimd::fnma (riseScale * rising.fraction, rising.polynomial, (Batch (1.0f / rise) - riseScale) + Batch (offset));
+        const auto riseScale = rising.scale * Batch (c.riseFactor);
+        return xsimd::fnma (riseScale * rising.fraction, rising.polynomial, Batch (1.0f / rise + offset) - riseScale);
     }
 
     template <typename A>
@@ -283,7 +323,7 @@ namespace
     // shiftedInput) goes into the scale of the power of two, and the halves are
     // rearranged so that each is one fused step after the polynomial (and the lower
     // half's division): with E = s + s f P,
-    //   upper = (1 / rise - s / rise + offset) - (s / rise) f P
+    //   upper = (1 / rise + offset - s / rise) - (s / rise) f P
     //   lower = ((scale + offset) + (offset - scale) E) / (1 + E).
     // `power (k)` makes 2^(k v) for each k. The Tube circuit's sag envelope
     // waits for the result, and its lanes are few: the sign of u is known long before
@@ -311,7 +351,7 @@ namespace
     {
         using Batch = xsimd::batch<float, A>;
         const auto power = [&u] (float k) VELMORANT_INLINE_LAMBDA { return powerOfTwo (u * Batch (k), Batch (1.0f)); };
-        return riseOrTanhOfPowers (u >= Batch (0.0f), power, ShiftedInput { 0.0f, 1.0f, 1.0f }, rise, scale, offset);
+        return riseOrTanhOfPowers (u >= Batch (0.0f), power, ShiftedInput { 0.0f, 1.0f / rise, 1.0f }, rise, scale, offset);
     }
 
     // x / (1 + a q), for a q that moves little from one call to the next, as a line in q:
@@ -351,9 +391,13 @@ namespace
         return divideByOnePlus (x, a, q, reciprocal).at (q) + c;
     }
 
-    // riseOrTanh of x / (1 + a q) + c: each half's exponent k v = k start - k slope q is
-    // one fused step after q, and its whole part comes from k near, known before q, so
-    // that the power of two's fraction is one step after that.
+    // riseOrTanh of x / (1 + a q) + c: each half's exponent k v = k start - k slope q
+    // has its whole part n from k near, known before q, so that the power of two's
+    // fraction, (k start - n) - k slope q, is one fused step after q, and its scale waits
+    // for nothing but near; its polynomial is the short one (ShortExp2). The half is
+    // chosen by the sign of near + c, which differs from the sign of u only where |u|
+    // is below the divisor's relative change times |c| (about 1e-4): there the two
+    // halves, equal in value and slope at 0, differ by 3/4 u^2, below 1e-8.
     template <typename A>
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
                                                         const xsimd::batch<float, A>& q,
@@ -364,10 +408,11 @@ namespace
         const auto line = divideByOnePlus (x, a, q, reciprocal);
         const auto power = [&] (float k) VELMORANT_INLINE_LAMBDA
         {
-            return powerOfTwoNear (xsimd::fnma (line.slope * Batch (k), q, line.start * Batch (k)),
-                                   xsimd::fma (line.near, Batch (k), Batch (roundingShift)));
+            const auto shifted = xsimd::fma (line.near, Batch (k), Batch (roundingShift));
+            const auto n = shifted - Batch (roundingShift);
+            return powerOfTwoSplit<ShortExp2> (shifted, xsimd::fnma (line.slope * Batch (k), q, xsimd::fms (line.start, Batch (k), n)));
         };
-        return riseOrTanhOfPowers (line.at (q) >= Batch (-c.c), power, c, rise, scale, offset);
+        return riseOrTanhOfPowers (line.near >= Batch (-c.c), power, c, rise, scale, offset);
     }
 
     // a <= b ? atMost : above, for a and b >= 0 (not NaN): lanes compare the bits as

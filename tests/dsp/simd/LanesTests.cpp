@@ -137,6 +137,31 @@ TEST (Lanes, TubeShaperHalvesFromOnePowerOfTwo)
     EXPECT_EQ (lanes::exp2Of (Batch (-500.0f), 1.0f).get (0), 0.0f);
 }
 
+// Both polynomials of the power of two's fraction, 1 + f P (f) against 2^f in double
+// precision over the range they are made for (and the few hundredths past 1/2 that a
+// power taken near its exponent reaches): the relative error each promises, and no
+// better by orders of magnitude, which a wrong coefficient would break either way.
+TEST (Lanes, PowerOfTwoPolynomials)
+{
+    struct Case { const char* name; double range, maxRelative, minRelative; std::function<Batch (Batch, Batch)> polynomial; };
+
+    for (const auto& c : { Case { "Cephes", 0.5, 6.0e-8, 0.0, [] (Batch f, Batch f2) { return lanes::CephesExp2::polynomial (f, f2); } },
+                           Case { "short", 0.53, 5.0e-6, 4.0e-6, [] (Batch f, Batch f2) { return lanes::ShortExp2::polynomial (f, f2); } } })
+    {
+        double worst = 0.0;
+
+        for (int k = -100000; k <= 100000; ++k)
+        {
+            const auto f = (float) (c.range * k / 100000.0);
+            const auto power = 1.0 + (double) f * (double) c.polynomial (Batch (f), Batch (f * f)).get (0);
+            worst = std::max (worst, std::abs (power / std::exp2 ((double) f) - 1.0));
+        }
+
+        EXPECT_LE (worst, c.maxRelative) << c.name;
+        EXPECT_GE (worst, c.minRelative) << c.name;
+    }
+}
+
 // A quotient whose divisor drifts as the Tube sag gain's does, 1 + 0.6 q with q an
 // envelope rising towards 1.3 at its fastest (20 ms) and falling back: lanes carry the
 // reciprocal from call to call and refine it by one Newton step, so their error is
@@ -175,7 +200,8 @@ TEST (Lanes, DriftingQuotientFollowsTheDivision)
 // against the exact value in double precision. Neighbouring lanes take inputs of
 // opposite signs half of the time, so that batches with both halves, with the upper
 // half alone and with the lower half alone all occur; the reciprocal carried from
-// call to call adds its own error, the square of the divisor's step.
+// call to call adds its own error, the square of the divisor's step, and the short
+// polynomial of the power of two its own, within 4.9e-6 of the power.
 TEST (Lanes, TubeShaperOfADriftingQuotient)
 {
     constexpr float depth = 0.6f, c = -0.2f, rise = 1.5f, scale = -1.4f, offset = 0.2f;
@@ -187,7 +213,7 @@ TEST (Lanes, TubeShaperOfADriftingQuotient)
 
     struct Case { double rate; double maxError; };
 
-    for (const auto rateCase : { Case { 192000.0, 5.0e-7 }, Case { 24000.0, 1.5e-6 } })
+    for (const auto rateCase : { Case { 192000.0, 4.0e-6 }, Case { 24000.0, 4.0e-6 } })
     {
         const auto attack = std::exp (-1.0 / (0.02 * rateCase.rate));
         const auto release = std::exp (-1.0 / (0.25 * rateCase.rate));
