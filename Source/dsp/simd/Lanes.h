@@ -118,10 +118,12 @@ namespace
     template <typename T, typename A>
     inline xsimd::batch<T, A> abs (const xsimd::batch<T, A>& x) noexcept { return xsimd::abs (x); }
 
+    // a < b ? b : a for b not NaN, in one instruction: the processors' max (b, a) is
+    // b > a ? b : a.
     template <typename T, typename A>
     inline xsimd::batch<T, A> max (const xsimd::batch<T, A>& a, const xsimd::batch<T, A>& b) noexcept
     {
-        return xsimd::select (a < b, b, a);
+        return xsimd::max (b, a);
     }
 
     // tanh (x) as an odd rational function of degree 13 over 6, with one division and
