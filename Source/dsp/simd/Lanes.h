@@ -230,7 +230,7 @@ namespace
     //    on it at every sample. The minimax fit of the relative error of 1 + f P (f) to
     //    2^f on |f| <= 0.53 (the Remez exchange in double precision, made for this
     //    plug-in; coefficients rounded to float): within 4.9e-6 there, which keeps the
-    //    circuit's output within 1e-5 of full scale of the exact shaper.
+    //    Tube shaper it feeds within 4e-6 of the exact one.
     struct CephesExp2
     {
         template <typename A>
@@ -398,8 +398,9 @@ namespace
     // fraction, (k start - n) - k slope q, is one fused step after q, and its scale waits
     // for nothing but near; its polynomial is the short one (ShortExp2). The half is
     // chosen by the sign of near + c, which differs from the sign of u only where |u|
-    // is below the divisor's relative change times |c| (about 1e-4): there the two
-    // halves, equal in value and slope at 0, differ by 3/4 u^2, below 1e-8.
+    // is below the divisor's relative change times |c| (4e-4 at most, at the calibration
+    // circuits' 24 kHz): there the two halves, equal in value and slope at 0, differ by
+    // 3/4 u^2, below 1.2e-7.
     template <typename A>
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfQuotient (const xsimd::batch<float, A>& x, float a,
                                                         const xsimd::batch<float, A>& q,
