@@ -138,28 +138,30 @@ TEST (Lanes, TubeShaperHalvesFromOnePowerOfTwo)
 }
 
 // Both polynomials of the power of two's fraction, 1 + f P (f) against 2^f in double
-// precision over the range they are made for (and the few hundredths past 1/2 that a
-// power taken near its exponent reaches): the relative error each promises, and no
-// better by orders of magnitude, which a wrong coefficient would break either way.
+// precision over the range each is made for (the short one's reaches the few hundredths
+// past 1/2 that a power taken near its exponent needs). The short fit is also held to
+// come no closer than its minimax error allows: a wrong coefficient moves it either way.
 TEST (Lanes, PowerOfTwoPolynomials)
 {
-    struct Case { const char* name; double range, maxRelative, minRelative; std::function<Batch (Batch, Batch)> polynomial; };
-
-    for (const auto& c : { Case { "Cephes", 0.5, 6.0e-8, 0.0, [] (Batch f, Batch f2) { return lanes::CephesExp2::polynomial (f, f2); } },
-                           Case { "short", 0.53, 5.0e-6, 4.0e-6, [] (Batch f, Batch f2) { return lanes::ShortExp2::polynomial (f, f2); } } })
+    const auto worstRelative = [] (double range, auto&& polynomial)
     {
         double worst = 0.0;
 
         for (int k = -100000; k <= 100000; ++k)
         {
-            const auto f = (float) (c.range * k / 100000.0);
-            const auto power = 1.0 + (double) f * (double) c.polynomial (Batch (f), Batch (f * f)).get (0);
+            const auto f = (float) (range * k / 100000.0);
+            const auto power = 1.0 + (double) f * (double) polynomial (Batch (f), Batch (f * f)).get (0);
             worst = std::max (worst, std::abs (power / std::exp2 ((double) f) - 1.0));
         }
 
-        EXPECT_LE (worst, c.maxRelative) << c.name;
-        EXPECT_GE (worst, c.minRelative) << c.name;
-    }
+        return worst;
+    };
+
+    EXPECT_LE (worstRelative (0.5, [] (Batch f, Batch f2) { return lanes::CephesExp2::polynomial (f, f2); }), 6.0e-8);
+
+    const auto shortWorst = worstRelative (0.53, [] (Batch f, Batch f2) { return lanes::ShortExp2::polynomial (f, f2); });
+    EXPECT_LE (shortWorst, 5.0e-6);
+    EXPECT_GE (shortWorst, 4.0e-6);
 }
 
 // A quotient whose divisor drifts as the Tube sag gain's does, 1 + 0.6 q with q an
