@@ -331,8 +331,9 @@ namespace
     // waits for the result, and its lanes are few: the sign of u is known long before
     // either half, and it seldom changes from one call to the next, so a branch the
     // processor predicts runs only the half needed where every lane needs the same one,
-    // and both side by side where they differ. Within 4e-7 of the two functions (a few
-    // units in the last place of the saturated values).
+    // and both side by side where they differ. With the Cephes polynomial, within 4e-7
+    // of the two functions (a few units in the last place of the saturated values); the
+    // sag step's short one adds its own 4.9e-6 of E.
     template <typename A, typename Power>
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> riseOrTanhOfPowers (const xsimd::batch_bool<float, A>& positive, Power&& power,
                                                                        const ShiftedInput& c, float rise, float scale,
