@@ -270,12 +270,12 @@ namespace
         return { s, f, Fit::polynomial (f, f * f) };
     }
 
-    // The same with s held at 0 for t itself below -126.
-    template <typename Fit = CephesExp2, typename A>
+    // The same with the degree-5 polynomial and s held at 0 for t itself below -126.
+    template <typename A>
     VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwoNear (const xsimd::batch<float, A>& t, const xsimd::batch<float, A>& shifted) noexcept
     {
         using Batch = xsimd::batch<float, A>;
-        auto power = powerOfTwoSplit<Fit> (shifted, t - (shifted - Batch (roundingShift)));
+        auto power = powerOfTwoSplit<CephesExp2> (shifted, t - (shifted - Batch (roundingShift)));
         power.scale = xsimd::select (t < Batch (-126.0f), Batch (0.0f), power.scale);
         return power;
     }
