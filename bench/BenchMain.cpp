@@ -44,7 +44,7 @@ BENCHMARK (bufferCopy);
 #if VELMORANT_BENCH_IN_PROCESS
 namespace
 {
-    // --simd=scalar|baseline|avx2 runs the in-process benchmarks on that level
+    // --simd=scalar|baseline|avx2|avx512 runs the in-process benchmarks on that level
     // of the block kernels instead of the widest one; the option is taken out of argv.
     bool takeSimdOption (int& argc, char** argv)
     {
@@ -58,7 +58,8 @@ namespace
             const auto* name = argv[i] + std::strlen (prefix);
             const std::pair<const char*, SimdKernels::Level> levels[] { { "scalar", SimdKernels::Level::scalar },
                                                                          { "baseline", SimdKernels::Level::baseline },
-                                                                         { "avx2", SimdKernels::Level::avx2 } };
+                                                                         { "avx2", SimdKernels::Level::avx2 },
+                                                                         { "avx512", SimdKernels::Level::avx512 } };
             bool chosen = false;
 
             for (const auto& [levelName, level] : levels)

@@ -42,6 +42,7 @@ set(VELMORANT_DSP_SOURCES
     Source/dsp/eq/ThreeBandEq.cpp
     Source/dsp/eq/ThreeBandEq.h
     Source/dsp/simd/Filters.h
+    Source/dsp/simd/Fused.h
     Source/dsp/simd/Lanes.h
     Source/dsp/simd/SimdKernels.cpp
     Source/dsp/simd/SimdKernels.h

@@ -62,6 +62,14 @@ velmorant_add_dsp_test(velmorant_dsp_tests
 # Loudness measurements in tests use an independent meter.
 target_link_libraries(velmorant_dsp_tests PRIVATE PkgConfig::EBUR128)
 
+# The AVX-512 lanes' fused steps, compiled as the AVX-512 kernels are.
+if(VELMORANT_AVX512_OPTIONS)
+    set(velmorant_avx512_probe "${VELMORANT_ROOT}/tests/dsp/simd/FusedAvx512Probe.cpp")
+    target_sources(velmorant_dsp_tests PRIVATE "${velmorant_avx512_probe}")
+    set_source_files_properties("${velmorant_avx512_probe}" PROPERTIES COMPILE_OPTIONS "${VELMORANT_AVX512_OPTIONS}")
+    target_compile_definitions(velmorant_dsp_tests PRIVATE VELMORANT_TEST_AVX512_PROBE=1)
+endif()
+
 velmorant_add_test(velmorant_chain_tests
     "${VELMORANT_ROOT}/tests/plugin/BadAudioTests.cpp"
     "${VELMORANT_ROOT}/tests/plugin/BlockArithmeticTests.cpp"

@@ -12,7 +12,8 @@ namespace SimdLevels
     {
         std::vector<SimdKernels::Level> levels;
 
-        for (auto level : { SimdKernels::Level::scalar, SimdKernels::Level::baseline, SimdKernels::Level::avx2 })
+        for (auto level : { SimdKernels::Level::scalar, SimdKernels::Level::baseline, SimdKernels::Level::avx2,
+                             SimdKernels::Level::avx512 })
             if (SimdKernels::isAvailable (level))
                 levels.push_back (level);
 

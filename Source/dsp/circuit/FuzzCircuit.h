@@ -29,7 +29,7 @@ public:
                               int numCircuits, int numSamples, bool constantDrives = false) noexcept;
 
 private:
-    template <typename Arch>
+    template <typename Arch, typename SagArch>
     friend struct FuzzCircuitBlock;
 
     int type = 0;

@@ -14,10 +14,12 @@
 // lanes. In Tube the second stage's sag envelope feeds back through its shaper, so
 // its coupling filter and sag step run with the circuits in the lanes of one batch,
 // sample by sample. Every stage is the same template process() is made of.
-template <typename Arch>
+template <typename Arch, typename SagArch>
 struct FuzzCircuitBlock
 {
     using Batch = xsimd::batch<float, Arch>;
+    using SagBatch = xsimd::batch<float, SagArch>;
+    static constexpr int sagLanes = (int) SagBatch::size;
     static constexpr int lanes = (int) Batch::size;
     static constexpr size_t laneCount = Batch::size;
 
@@ -52,21 +54,21 @@ private:
 
     // The same field of every circuit in the lanes of a batch; lanes past the last
     // circuit repeat it and are never written back.
-    template <int numCircuits>
-    static Batch gather (FuzzCircuit* const* circuits, float FuzzCircuit::* field) noexcept
+    template <int numCircuits, typename B = Batch>
+    static B gather (FuzzCircuit* const* circuits, float FuzzCircuit::* field) noexcept
     {
-        alignas (64) float values[laneCount];
+        alignas (64) float values[B::size];
 
-        for (int k = 0; k < lanes; ++k)
+        for (int k = 0; k < (int) B::size; ++k)
             values[k] = circuits[k < numCircuits ? k : numCircuits - 1]->*field;
 
-        return Batch::load_aligned (values);
+        return B::load_aligned (values);
     }
 
-    template <int numCircuits>
-    static void scatter (FuzzCircuit* const* circuits, float FuzzCircuit::* field, Batch value) noexcept
+    template <int numCircuits, typename B>
+    static void scatter (FuzzCircuit* const* circuits, float FuzzCircuit::* field, B value) noexcept
     {
-        alignas (64) float values[laneCount];
+        alignas (64) float values[B::size];
         value.store_aligned (values);
 
         for (int k = 0; k < numCircuits; ++k)
@@ -76,17 +78,18 @@ private:
     // Applies fn to the values from..to - 1 of the stretch (from a whole batch on), a
     // batch at a time, from `source` (the values, or the coupling filters' outputs)
     // into the values; the last batch may run into the padding.
-    template <typename Fn>
+    template <typename B = Batch, typename Fn>
     static VELMORANT_ALWAYS_INLINE void acrossBatch (Scratch& scratch, const float* source, int k, Fn& fn) noexcept
     {
-        fn (Batch::load_aligned (source + k), Batch::load_aligned (scratch.roots + k)).store_aligned (scratch.values + k);
+        fn (B::load_aligned (source + k), B::load_aligned (scratch.roots + k)).store_aligned (scratch.values + k);
     }
 
-    template <typename Fn>
+    // The same in batches of B, from a whole batch of B on.
+    template <typename B = Batch, typename Fn>
     static void acrossValues (Scratch& scratch, int from, int to, Fn&& fn) noexcept
     {
-        for (int k = from; k < to; k += lanes)
-            acrossBatch (scratch, scratch.values, k, fn);
+        for (int k = from; k < to; k += (int) B::size)
+            acrossBatch<B> (scratch, scratch.values, k, fn);
     }
 
     // The same two batches at a time, so that the long chains of dependent steps of
@@ -185,8 +188,8 @@ private:
     }
 
     // The filters' states of up to four circuits side by side, in the lanes of a
-    // four-lane batch (of up to eight in a full batch where there are more than four
-    // circuits and a batch holds eight): one filter step of every circuit of a column
+    // four-lane batch (of up to eight in an eight-lane batch where there are more than
+    // four circuits and a batch holds eight or more): one filter step of every circuit of a column
     // is one vector step. A column reads and writes neighbouring values of the
     // stretch; lanes past its last circuit hold the next sample's values, are
     // computed along, and what they write is written over by that sample's own column.
@@ -194,7 +197,8 @@ private:
     static constexpr int columnLanesFor = numCircuits > 4 && lanes >= 8 ? 8 : 4;
 
     template <int numCircuits>
-    using ColumnFor = std::conditional_t<(columnLanesFor<numCircuits> == 8), Batch, xsimd::make_sized_batch_t<float, 4>>;
+    using ColumnFor = std::conditional_t<(columnLanesFor<numCircuits> == lanes), Batch,
+                                         xsimd::make_sized_batch_t<float, columnLanesFor<numCircuits>>>;
 
     template <int numCircuits>
     struct Columns
@@ -257,9 +261,9 @@ private:
     static constexpr int pieceSamples = 2 * lanes;
 
     // Tube's pipeline is a piece deeper, and while it fills and drains at either end of a
-    // stretch its loops run alone: its pieces are one batch of samples, so that less of
-    // the stretch runs so.
-    static constexpr int tubePieceSamples = lanes;
+    // stretch its loops run alone: its pieces are one batch of the sag loop's lanes (its
+    // first stage is shaped in those batches too), so that less of the stretch runs so.
+    static constexpr int tubePieceSamples = sagLanes;
 
     template <int numCircuits, bool presence, typename FirstStage, typename SecondStage>
     static void twoStages (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n,
@@ -380,8 +384,8 @@ private:
     template <int numCircuits>
     static void tube (FuzzCircuit* const* circuits, float* const* block, Scratch& scratch, int n) noexcept
     {
-        static_assert (numCircuits <= 2 * lanes, "at most two batches of Tube circuits");
-        constexpr int firstGroup = numCircuits < lanes ? numCircuits : lanes;
+        static_assert (numCircuits <= 2 * sagLanes, "at most two batches of Tube circuits");
+        constexpr int firstGroup = numCircuits < sagLanes ? numCircuits : sagLanes;
         constexpr int secondGroup = numCircuits - firstGroup;
 
         using Fields = Columns<numCircuits>;
@@ -397,7 +401,7 @@ private:
         Fields outputState (circuits, &FuzzCircuit::outputState);
         const Fields outputCoeff (circuits, &FuzzCircuit::outputCoeff);
         SagLoop<numCircuits, firstGroup> first (circuits, 0);
-        SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, secondGroup > 0 ? lanes : 0);
+        SagLoop<numCircuits, (secondGroup > 0 ? secondGroup : 1)> second (circuits, secondGroup > 0 ? sagLanes : 0);
 
         // Column by column, the last one first, as in twoStages.
         const auto biasAt = [&] (int i) VELMORANT_INLINE_LAMBDA
@@ -461,8 +465,9 @@ private:
             }
 
             if (middle >= 0 && middle < n)
-                acrossValues (scratch, middle * numCircuits, (middle + tubePieceSamples < n ? middle + tubePieceSamples : n) * numCircuits,
-                              [] (Batch l, Batch) { return circuit::tubeFirstStage (l); });
+                acrossValues<SagBatch> (scratch, middle * numCircuits,
+                                        (middle + tubePieceSamples < n ? middle + tubePieceSamples : n) * numCircuits,
+                                        [] (SagBatch l, SagBatch) { return circuit::tubeFirstStage (l); });
         }
 
         inputState.store();
@@ -485,16 +490,16 @@ private:
     {
         FuzzCircuit* const* group;
         int first;
-        Batch couplingState, couplingCoeff, sagState, sagAttack, sagRelease;
-        Batch sagGain;   // carried from sample to sample
+        SagBatch couplingState, couplingCoeff, sagState, sagAttack, sagRelease;
+        SagBatch sagGain;   // carried from sample to sample
 
         SagLoop (FuzzCircuit* const* circuits, int firstCircuit) noexcept
             : group (circuits + firstCircuit), first (firstCircuit),
-              couplingState (gather<inGroup> (group, &FuzzCircuit::couplingState)),
-              couplingCoeff (gather<inGroup> (group, &FuzzCircuit::couplingCoeff)),
-              sagState (gather<inGroup> (group, &FuzzCircuit::sagState)),
-              sagAttack (gather<inGroup> (group, &FuzzCircuit::sagAttack)),
-              sagRelease (gather<inGroup> (group, &FuzzCircuit::sagRelease)),
+              couplingState (gather<inGroup, SagBatch> (group, &FuzzCircuit::couplingState)),
+              couplingCoeff (gather<inGroup, SagBatch> (group, &FuzzCircuit::couplingCoeff)),
+              sagState (gather<inGroup, SagBatch> (group, &FuzzCircuit::sagState)),
+              sagAttack (gather<inGroup, SagBatch> (group, &FuzzCircuit::sagAttack)),
+              sagRelease (gather<inGroup, SagBatch> (group, &FuzzCircuit::sagRelease)),
               sagGain (circuit::tubeSagGain (sagState))
         {
         }
@@ -502,8 +507,8 @@ private:
         VELMORANT_ALWAYS_INLINE void step (Scratch& scratch, int i) noexcept
         {
             const auto at = i * numCircuits + first;
-            const auto a = Batch::load_unaligned (scratch.values + at);
-            const auto r = Batch::load_unaligned (scratch.roots + at);
+            const auto a = SagBatch::load_unaligned (scratch.values + at);
+            const auto r = SagBatch::load_unaligned (scratch.roots + at);
             const auto e = circuit::couplingStage (a, couplingState, couplingCoeff);
             circuit::tubeSecondStage (e, r, sagState, sagGain, sagAttack, sagRelease).store_unaligned (scratch.coupled + at);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fused.h"
+
 #include <xsimd/xsimd.hpp>
 
 // The two filter steps the signal chain is built from, written once for a plain
@@ -39,9 +41,9 @@ namespace
                                                 xsimd::batch<double, A> b2, xsimd::batch<double, A> a1, xsimd::batch<double, A> a2,
                                                 xsimd::batch<double, A>& s1, xsimd::batch<double, A>& s2) noexcept
     {
-        const auto y = xsimd::fma (b0, x, s1);
-        s1 = xsimd::fnma (a1, y, xsimd::fma (b1, x, s2));
-        s2 = xsimd::fnma (a2, y, b2 * x);
+        const auto y = fused::fma (b0, x, s1);
+        s1 = fused::fnma (a1, y, fused::fma (b1, x, s2));
+        s2 = fused::fnma (a2, y, b2 * x);
         return y;
     }
 }

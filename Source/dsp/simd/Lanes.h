@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fused.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
@@ -138,15 +140,15 @@ namespace
         constexpr float limit = 9.0f;
         const auto x = xsimd::min (xsimd::max (value, Batch (-limit)), Batch (limit));
         const auto x2 = x * x;
-        auto p = xsimd::fma (x2, Batch (-2.76076847742355e-16f), Batch (2.00018790482477e-13f));
-        p = xsimd::fma (x2, p, Batch (-8.60467152213735e-11f));
-        p = xsimd::fma (x2, p, Batch (5.12229709037114e-08f));
-        p = xsimd::fma (x2, p, Batch (1.48572235717979e-05f));
-        p = xsimd::fma (x2, p, Batch (6.37261928875436e-04f));
-        p = xsimd::fma (x2, p, Batch (4.89352455891786e-03f));
-        auto q = xsimd::fma (x2, Batch (1.19825839466702e-06f), Batch (1.18534705686654e-04f));
-        q = xsimd::fma (x2, q, Batch (2.26843463243900e-03f));
-        q = xsimd::fma (x2, q, Batch (4.89352518554385e-03f));
+        auto p = fused::fma (x2, Batch (-2.76076847742355e-16f), Batch (2.00018790482477e-13f));
+        p = fused::fma (x2, p, Batch (-8.60467152213735e-11f));
+        p = fused::fma (x2, p, Batch (5.12229709037114e-08f));
+        p = fused::fma (x2, p, Batch (1.48572235717979e-05f));
+        p = fused::fma (x2, p, Batch (6.37261928875436e-04f));
+        p = fused::fma (x2, p, Batch (4.89352455891786e-03f));
+        auto q = fused::fma (x2, Batch (1.19825839466702e-06f), Batch (1.18534705686654e-04f));
+        q = fused::fma (x2, q, Batch (2.26843463243900e-03f));
+        q = fused::fma (x2, q, Batch (4.89352518554385e-03f));
         return x * (p / q);
     }
 
@@ -162,16 +164,16 @@ namespace
         using Batch = xsimd::batch<float, A>;
         using Ints = xsimd::batch<int32_t, A>;
         const Batch rounding (roundingShift);
-        const auto shifted = xsimd::fma (x, Batch (log2e), rounding);
+        const auto shifted = fused::fma (x, Batch (log2e), rounding);
         const auto n = shifted - rounding;
-        auto r = xsimd::fnma (n, Batch (0.693359375f), x);
-        r = xsimd::fnma (n, Batch (-2.12194440e-4f), r);
+        auto r = fused::fnma (n, Batch (0.693359375f), x);
+        r = fused::fnma (n, Batch (-2.12194440e-4f), r);
         const auto r2 = r * r;
-        const auto low = xsimd::fma (r, Batch (1.6666665459e-1f), Batch (5.0000001201e-1f));
-        const auto middle = xsimd::fma (r, Batch (8.3334519073e-3f), Batch (4.1665795894e-2f));
-        const auto high = xsimd::fma (r, Batch (1.9875691500e-4f), Batch (1.3981999507e-3f));
-        const auto p = xsimd::fma (xsimd::fma (high, r2, middle), r2, low);
-        const auto er = xsimd::fma (p, r2, r) + Batch (1.0f);
+        const auto low = fused::fma (r, Batch (1.6666665459e-1f), Batch (5.0000001201e-1f));
+        const auto middle = fused::fma (r, Batch (8.3334519073e-3f), Batch (4.1665795894e-2f));
+        const auto high = fused::fma (r, Batch (1.9875691500e-4f), Batch (1.3981999507e-3f));
+        const auto p = fused::fma (fused::fma (high, r2, middle), r2, low);
+        const auto er = fused::fma (p, r2, r) + Batch (1.0f);
 
         // 2^n from the low bits of the rounded sum, n held in -127 ... 127 (2^-127 is 0
         // in exponent bits).
@@ -193,17 +195,17 @@ namespace
         bits = (bits & Ints (0x007fffff)) + Ints (0x3f3504f3);
         const auto f = xsimd::bitwise_cast<Batch> (bits) - Batch (1.0f);
         const auto f2 = f * f;
-        auto p = xsimd::fma (f, Batch (7.0376836292e-2f), Batch (-1.1514610310e-1f));
-        p = xsimd::fma (p, f, Batch (1.1676998740e-1f));
-        p = xsimd::fma (p, f, Batch (-1.2420140846e-1f));
-        p = xsimd::fma (p, f, Batch (1.4249322787e-1f));
-        p = xsimd::fma (p, f, Batch (-1.6668057665e-1f));
-        p = xsimd::fma (p, f, Batch (2.0000714765e-1f));
-        p = xsimd::fma (p, f, Batch (-2.4999993993e-1f));
-        p = xsimd::fma (p, f, Batch (3.3333331174e-1f));
-        auto y = xsimd::fma (k, Batch (-2.12194440e-4f), p * f * f2);
-        y = xsimd::fnma (Batch (0.5f), f2, y);
-        return xsimd::fma (k, Batch (0.693359375f), f + y);
+        auto p = fused::fma (f, Batch (7.0376836292e-2f), Batch (-1.1514610310e-1f));
+        p = fused::fma (p, f, Batch (1.1676998740e-1f));
+        p = fused::fma (p, f, Batch (-1.2420140846e-1f));
+        p = fused::fma (p, f, Batch (1.4249322787e-1f));
+        p = fused::fma (p, f, Batch (-1.6668057665e-1f));
+        p = fused::fma (p, f, Batch (2.0000714765e-1f));
+        p = fused::fma (p, f, Batch (-2.4999993993e-1f));
+        p = fused::fma (p, f, Batch (3.3333331174e-1f));
+        auto y = fused::fma (k, Batch (-2.12194440e-4f), p * f * f2);
+        y = fused::fnma (Batch (0.5f), f2, y);
+        return fused::fma (k, Batch (0.693359375f), f + y);
     }
 
     // 2^t split as s 2^f: n an integer near t, s = 2^n from the exponent bits (0 for t
@@ -238,10 +240,10 @@ namespace
                                                                           const xsimd::batch<float, A>& f2) noexcept
         {
             using Batch = xsimd::batch<float, A>;
-            const auto low = xsimd::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
-            const auto middle = xsimd::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
-            const auto high = xsimd::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
-            return xsimd::fma (xsimd::fma (high, f2, middle), f2, low);
+            const auto low = fused::fma (f, Batch (2.402264791363012e-1f), Batch (6.931472028550421e-1f));
+            const auto middle = fused::fma (f, Batch (9.618437357674640e-3f), Batch (5.550332471162809e-2f));
+            const auto high = fused::fma (f, Batch (1.535336188319500e-4f), Batch (1.339887440266574e-3f));
+            return fused::fma (fused::fma (high, f2, middle), f2, low);
         }
     };
 
@@ -252,9 +254,9 @@ namespace
                                                                           const xsimd::batch<float, A>& f2) noexcept
         {
             using Batch = xsimd::batch<float, A>;
-            const auto low = xsimd::fma (f, Batch (2.402016021e-1f), Batch (6.931040690e-1f));
-            const auto high = xsimd::fma (f, Batch (9.804973711e-3f), Batch (5.603977468e-2f));
-            return xsimd::fma (high, f2, low);
+            const auto low = fused::fma (f, Batch (2.402016021e-1f), Batch (6.931040690e-1f));
+            const auto high = fused::fma (f, Batch (9.804973711e-3f), Batch (5.603977468e-2f));
+            return fused::fma (high, f2, low);
         }
     };
 
@@ -285,7 +287,7 @@ namespace
     template <typename A>
     VELMORANT_ALWAYS_INLINE PowerOfTwo<A> powerOfTwo (const xsimd::batch<float, A>& p, const xsimd::batch<float, A>& b) noexcept
     {
-        return powerOfTwoNear (p * b, xsimd::fma (p, b, xsimd::batch<float, A> (roundingShift)));
+        return powerOfTwoNear (p * b, fused::fma (p, b, xsimd::batch<float, A> (roundingShift)));
     }
 
     // 2^(k u) for k u <= 127 (0 below -126), within 2 units in the last place.
@@ -293,7 +295,7 @@ namespace
     VELMORANT_ALWAYS_INLINE xsimd::batch<float, A> exp2Of (const xsimd::batch<float, A>& u, float k) noexcept
     {
         const auto power = powerOfTwo (u, xsimd::batch<float, A> (k));
-        return xsimd::fma (power.scale * power.fraction, power.polynomial, power.scale);
+        return fused::fma (power.scale * power.fraction, power.polynomial, power.scale);
     }
 
     // The two halves of riseOrTanhOfPowers below, from E' = 2^(k v) for u = v + c.
@@ -303,7 +305,7 @@ namespace
     {
         using Batch = xsimd::batch<float, A>;
         const auto riseScale = rising.scale * Batch (c.riseFactor);
-        return xsimd::fnma (riseScale * rising.fraction, rising.polynomial, Batch (1.0f / rise + offset) - riseScale);
+        return fused::fnma (riseScale * rising.fraction, rising.polynomial, Batch (1.0f / rise + offset) - riseScale);
     }
 
     template <typename A>
@@ -313,8 +315,8 @@ namespace
         using Batch = xsimd::batch<float, A>;
         const auto fallScale = falling.scale * Batch (c.fallFactor);
         const auto weighted = fallScale * Batch (offset - scale);
-        const auto numerator = xsimd::fma (weighted * falling.fraction, falling.polynomial, Batch (scale + offset) + weighted);
-        const auto denominator = xsimd::fma (fallScale * falling.fraction, falling.polynomial, Batch (1.0f) + fallScale);
+        const auto numerator = fused::fma (weighted * falling.fraction, falling.polynomial, Batch (scale + offset) + weighted);
+        const auto denominator = fused::fma (fallScale * falling.fraction, falling.polynomial, Batch (1.0f) + fallScale);
         return numerator / denominator;
     }
 
@@ -369,7 +371,7 @@ namespace
     {
         xsimd::batch<float, A> start, slope, near;
 
-        xsimd::batch<float, A> at (const xsimd::batch<float, A>& q) const noexcept { return xsimd::fnma (slope, q, start); }
+        xsimd::batch<float, A> at (const xsimd::batch<float, A>& q) const noexcept { return fused::fnma (slope, q, start); }
     };
 
     template <typename A>
@@ -381,7 +383,7 @@ namespace
         const auto newton = Batch (2.0f) - g;
         const auto xg = x * g;
         const auto ag2 = (g * g) * Batch (a);
-        reciprocal = xsimd::fnma (ag2, q, g * newton);
+        reciprocal = fused::fnma (ag2, q, g * newton);
         return { xg * newton, x * ag2, xg };
     }
 
@@ -412,9 +414,9 @@ namespace
         const auto line = divideByOnePlus (x, a, q, reciprocal);
         const auto power = [&] (float k) VELMORANT_INLINE_LAMBDA
         {
-            const auto shifted = xsimd::fma (line.near, Batch (k), Batch (roundingShift));
+            const auto shifted = fused::fma (line.near, Batch (k), Batch (roundingShift));
             const auto n = shifted - Batch (roundingShift);
-            return powerOfTwoSplit<ShortExp2> (shifted, xsimd::fnma (line.slope * Batch (k), q, xsimd::fms (line.start, Batch (k), n)));
+            return powerOfTwoSplit<ShortExp2> (shifted, fused::fnma (line.slope * Batch (k), q, fused::fms (line.start, Batch (k), n)));
         };
         return riseOrTanhOfPowers (line.near >= Batch (-c.c), power, c, rise, scale, offset);
     }
@@ -436,7 +438,7 @@ namespace
     inline xsimd::batch<float, A> multiplyAdd (const xsimd::batch<float, A>& a, const xsimd::batch<float, A>& b,
                                                const xsimd::batch<float, A>& c) noexcept
     {
-        return xsimd::fma (a, b, c);
+        return fused::fma (a, b, c);
     }
 
     // x / c for a constant c, as a product with the reciprocal: within about one unit

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <initializer_list>
 
-#if VELMORANT_SIMD_AVX2
+#if VELMORANT_SIMD_AVX2 || VELMORANT_SIMD_AVX512
  #include <xsimd/config/xsimd_cpuid.hpp>
 #endif
 
@@ -13,6 +13,16 @@ namespace
     {
         switch (level)
         {
+           #if VELMORANT_SIMD_AVX512
+            case SimdKernels::Level::avx512:
+            {
+                const auto available = xsimd::available_architectures();
+                return available.avx512f && available.avx512cd && available.avx512dq && available.avx512bw
+                               && available.fma3_avx2
+                           ? &avx512SimdKernels()
+                           : nullptr;
+            }
+           #endif
            #if VELMORANT_SIMD_AVX2
             case SimdKernels::Level::avx2:
                 return xsimd::available_architectures().fma3_avx2 ? &avx2SimdKernels() : nullptr;
@@ -30,7 +40,7 @@ namespace
 
     SimdKernels::Level widestLevel() noexcept
     {
-        for (auto level : { SimdKernels::Level::avx2, SimdKernels::Level::baseline })
+        for (auto level : { SimdKernels::Level::avx512, SimdKernels::Level::avx2, SimdKernels::Level::baseline })
             if (kernelsFor (level) != nullptr)
                 return level;
 

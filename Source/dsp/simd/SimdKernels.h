@@ -7,7 +7,7 @@ struct StepEnds;
 
 // The block kernels of the signal chain, compiled once per instruction set from
 // the same templates: plain scalar code, the baseline SIMD of the target (SSE2 on
-// any x86-64, NEON on ARM64) and, on x86-64, AVX2 with FMA. Which ones are built
+// any x86-64, NEON on ARM64) and, on x86-64, AVX2 with FMA and AVX-512. Which ones are built
 // is set by the VELMORANT_SIMD build option; the widest one the processor runs is
 // chosen once, when the library loads.
 struct SimdKernels
@@ -16,7 +16,8 @@ struct SimdKernels
     {
         scalar,     // the one-sample-at-a-time reference arithmetic, nothing wider
         baseline,   // SSE2 or NEON: four lanes
-        avx2        // AVX2 and FMA: eight lanes
+        avx2,       // AVX2 and FMA: eight lanes
+        avx512      // AVX-512 (F, CD, DQ, BW, VL): sixteen lanes
     };
 
     Level level;
@@ -50,7 +51,9 @@ struct SimdKernels
 };
 
 // The kernels of each instruction set, defined in SimdKernelsScalar.cpp,
-// SimdKernelsBaseline.cpp and SimdKernelsAvx2.cpp; only those this build has exist.
+// SimdKernelsBaseline.cpp, SimdKernelsAvx2.cpp and SimdKernelsAvx512.cpp; only those
+// this build has exist.
 const SimdKernels& scalarSimdKernels() noexcept;
 const SimdKernels& baselineSimdKernels() noexcept;
 const SimdKernels& avx2SimdKernels() noexcept;
+const SimdKernels& avx512SimdKernels() noexcept;

@@ -8,7 +8,7 @@
 const SimdKernels& avx2SimdKernels() noexcept
 {
     using Arch = xsimd::fma3<xsimd::avx2>;
-    static constexpr SimdKernels kernels { SimdKernels::Level::avx2, "avx2+fma", &FuzzCircuitBlock<Arch>::run,
+    static constexpr SimdKernels kernels { SimdKernels::Level::avx2, "avx2+fma", &FuzzCircuitBlock<Arch, Arch>::run,
                                            &ModelVoiceBlock<Arch>::run, &KWeightingBlock<Arch>::run };
     return kernels;
 }

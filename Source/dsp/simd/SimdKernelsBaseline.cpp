@@ -7,7 +7,7 @@
 const SimdKernels& baselineSimdKernels() noexcept
 {
     using Arch = xsimd::default_arch;
-    static constexpr SimdKernels kernels { SimdKernels::Level::baseline, Arch::name(), &FuzzCircuitBlock<Arch>::run,
+    static constexpr SimdKernels kernels { SimdKernels::Level::baseline, Arch::name(), &FuzzCircuitBlock<Arch, Arch>::run,
                                            &ModelVoiceBlock<Arch>::run, &KWeightingBlock<Arch>::run };
     return kernels;
 }

@@ -1,4 +1,9 @@
 #include "dsp/simd/Lanes.h"
+#include "dsp/simd/SimdKernels.h"
+
+#if VELMORANT_TEST_AVX512_PROBE
+ #include "FusedAvx512Probe.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -251,4 +256,29 @@ TEST (Lanes, TubeShaperOfADriftingQuotient)
         EXPECT_GT (upperOnly, 1000);
         EXPECT_GT (lowerOnly, 1000);
     }
+}
+
+// The fused steps round once on AVX-512 lanes too, where the SIMD library would round
+// the product and the sum apart. (1 + e)^2 = (1 + 2e) + e^2 holds e^2 below the last
+// place of 1 + 2e: taking 1 + 2e away leaves e^2 from a fused step and 0 from a
+// product rounded first.
+TEST (Lanes, Avx512StepsAreFused)
+{
+   #if VELMORANT_TEST_AVX512_PROBE
+    if (! SimdKernels::isAvailable (SimdKernels::Level::avx512))
+        GTEST_SKIP() << "this processor has no AVX-512";
+
+    using namespace FusedAvx512Probe;
+    const auto a = 1.0f + 0x1p-12f, ab = 1.0f + 0x1p-11f;
+    EXPECT_EQ (multiplyAdd (a, a, -ab), 0x1p-24f);
+    EXPECT_EQ (multiplySubtract (a, a, ab), 0x1p-24f);
+    EXPECT_EQ (negatedMultiplyAdd (a, a, ab), -0x1p-24f);
+
+    const auto d = 1.0 + 0x1p-27, dd = 1.0 + 0x1p-26;
+    EXPECT_EQ (multiplyAdd (d, d, -dd), 0x1p-54);
+    EXPECT_EQ (multiplySubtract (d, d, dd), 0x1p-54);
+    EXPECT_EQ (negatedMultiplyAdd (d, d, dd), -0x1p-54);
+   #else
+    GTEST_SKIP() << "this build has no AVX-512 kernels";
+   #endif
 }
