@@ -13,7 +13,10 @@
 // stages in between run over every value of the stretch at once, in batches of
 // lanes. In Tube the second stage's sag envelope feeds back through its shaper, so
 // its coupling filter and sag step run with the circuits in the lanes of one batch,
-// sample by sample. Every stage is the same template process() is made of.
+// sample by sample, a batch of SagArch: Arch itself, or a narrower architecture the
+// same processor runs where Arch has more lanes than the sag loop's few circuits use
+// (sixteen-lane steps are slower there). Every stage is the same template process()
+// is made of.
 template <typename Arch, typename SagArch>
 struct FuzzCircuitBlock
 {
@@ -189,8 +192,8 @@ private:
 
     // The filters' states of up to four circuits side by side, in the lanes of a
     // four-lane batch (of up to eight in an eight-lane batch where there are more than
-    // four circuits and a batch holds eight or more): one filter step of every circuit of a column
-    // is one vector step. A column reads and writes neighbouring values of the
+    // four circuits and a batch holds eight or more): one filter step of every circuit
+    // of a column is one vector step. A column reads and writes neighbouring values of the
     // stretch; lanes past its last circuit hold the next sample's values, are
     // computed along, and what they write is written over by that sample's own column.
     template <int numCircuits>

@@ -16,6 +16,7 @@ namespace
            #if VELMORANT_SIMD_AVX512
             case SimdKernels::Level::avx512:
             {
+                // Its Tube sag loop runs on AVX2 and FMA batches.
                 const auto available = xsimd::available_architectures();
                 return available.avx512f && available.avx512cd && available.avx512dq && available.avx512bw
                                && available.fma3_avx2

@@ -8,7 +8,8 @@
 const SimdKernels& avx512SimdKernels() noexcept
 {
     using Arch = xsimd::avx512bw;
-    static constexpr SimdKernels kernels { SimdKernels::Level::avx512, "avx512", &FuzzCircuitBlock<Arch, xsimd::fma3<xsimd::avx2>>::run,
+    using SagArch = xsimd::fma3<xsimd::avx2>;   // the Tube sag loop's eight lanes
+    static constexpr SimdKernels kernels { SimdKernels::Level::avx512, "avx512", &FuzzCircuitBlock<Arch, SagArch>::run,
                                            &ModelVoiceBlock<Arch>::run, &KWeightingBlock<Arch>::run };
     return kernels;
 }
