@@ -45,8 +45,10 @@ struct FuzzCircuitBlock
 
 private:
     // One stretch of a block, its values interleaved circuit by circuit
-    // ([i * numCircuits + c]), padded so that whole batches never leave it.
-    static constexpr int stretchValues = 512;
+    // ([i * numCircuits + c]), padded so that whole batches never leave it. The
+    // pipelines below fill and drain at either end of a stretch, their loops running
+    // alone meanwhile, so a stretch is long beside a piece (AVX-512's are 32 samples).
+    static constexpr int stretchValues = 1024;
 
     struct Scratch
     {
