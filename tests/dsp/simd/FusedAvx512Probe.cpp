@@ -13,33 +13,28 @@ namespace FusedAvx512Probe
         using Lanes = xsimd::batch<T, xsimd::avx512bw>;
     }
 
-    float multiplyAdd (float a, float b, float c)
+    template <typename T>
+    T multiplyAdd (T a, T b, T c)
     {
-        return fused::fma (Lanes<float> (a), Lanes<float> (b), Lanes<float> (c)).get (0);
+        return fused::fma (Lanes<T> (a), Lanes<T> (b), Lanes<T> (c)).get (0);
     }
 
-    float negatedMultiplyAdd (float a, float b, float c)
+    template <typename T>
+    T negatedMultiplyAdd (T a, T b, T c)
     {
-        return fused::fnma (Lanes<float> (a), Lanes<float> (b), Lanes<float> (c)).get (0);
+        return fused::fnma (Lanes<T> (a), Lanes<T> (b), Lanes<T> (c)).get (0);
     }
 
-    float multiplySubtract (float a, float b, float c)
+    template <typename T>
+    T multiplySubtract (T a, T b, T c)
     {
-        return fused::fms (Lanes<float> (a), Lanes<float> (b), Lanes<float> (c)).get (0);
+        return fused::fms (Lanes<T> (a), Lanes<T> (b), Lanes<T> (c)).get (0);
     }
 
-    double multiplyAdd (double a, double b, double c)
-    {
-        return fused::fma (Lanes<double> (a), Lanes<double> (b), Lanes<double> (c)).get (0);
-    }
-
-    double negatedMultiplyAdd (double a, double b, double c)
-    {
-        return fused::fnma (Lanes<double> (a), Lanes<double> (b), Lanes<double> (c)).get (0);
-    }
-
-    double multiplySubtract (double a, double b, double c)
-    {
-        return fused::fms (Lanes<double> (a), Lanes<double> (b), Lanes<double> (c)).get (0);
-    }
+    template float multiplyAdd (float, float, float);
+    template float negatedMultiplyAdd (float, float, float);
+    template float multiplySubtract (float, float, float);
+    template double multiplyAdd (double, double, double);
+    template double negatedMultiplyAdd (double, double, double);
+    template double multiplySubtract (double, double, double);
 }
