@@ -12,6 +12,7 @@ set(VELMORANT_LV2_URI "https://velmorant.example.org/plugins/fuzz")
 
 juce_add_plugin(VelmorantFuzz
     PRODUCT_NAME "Velmorant Fuzz"
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Velmorant"
     COMPANY_WEBSITE "https://velmorant.example.org"
     BUNDLE_ID "org.example.velmorant.fuzz"

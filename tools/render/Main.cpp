@@ -37,6 +37,12 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "velmorant-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
     std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
     auto* processor = dynamic_cast<FuzzBoxProcessor*> (plugin.get());
     if (processor == nullptr)

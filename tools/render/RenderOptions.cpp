@@ -25,7 +25,8 @@ juce::String RenderOptions::usage()
            "                     highest   the offline Highest setting: 32x at 44.1/48 kHz, 16x at 88.2/96\n"
            "                     (default: the loaded state's setting, else standard)\n"
            "  --compensate       drop the reported latency so the output lines up with the input\n"
-           "  --params           print the parameter table and exit\n";
+           "  --params           print the parameter table and exit\n"
+           "  --version          print the version and exit\n";
 }
 
 juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions& options)
@@ -46,6 +47,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         if (arg == "--help" || arg == "-h")
         {
             options.showHelp = true;
+        }
+        else if (arg == "--version")
+        {
+            options.showVersion = true;
         }
         else if (arg == "--params")
         {
@@ -102,7 +107,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         }
     }
 
-    if (options.showHelp || options.listParameters)
+    if (options.showHelp || options.showVersion || options.listParameters)
         return juce::Result::ok();
 
     if (positional.size() != 2)

@@ -15,6 +15,7 @@ struct RenderOptions
     bool compensate = false;
     bool listParameters = false;
     bool showHelp = false;
+    bool showVersion = false;
 
     // Reads the arguments (without the program name); fails with a one-line message.
     static juce::Result parse (const juce::StringArray& args, RenderOptions& options);

@@ -8,9 +8,11 @@
 
 namespace
 {
+const char* const usageText = "usage: velmorant-riff [--seconds N] OUT.wav";
+
 int usage()
 {
-    std::cerr << "usage: velmorant-riff [--seconds N] OUT.wav" << std::endl;
+    std::cerr << usageText << std::endl;
     return 2;
 }
 }
@@ -23,6 +25,16 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usageText << std::endl;
+            return 0;
+        }
+        if (arg == "--version")
+        {
+            std::cout << "velmorant-riff " << JucePlugin_VersionString << std::endl;
+            return 0;
+        }
         if (arg == "--seconds")
         {
             if (++i == argc)
