@@ -1,0 +1,68 @@
+# cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name -DMAINTAINER="Name <address>" -P debian-changelog.cmake
+# Writes CHANGELOG.md as a Debian changelog, the form the system's tools read from the
+# package's documentation folder: one entry per "## VERSION (YYYY-MM-DD)" section, newest
+# first as in the source; "- " items become "* " items, other text is kept, indented.
+
+foreach(var INPUT OUTPUT PACKAGE MAINTAINER)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "debian-changelog.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+# "Tue, 05 Jan 2027 00:00:00 +0000" for a date written YYYY-MM-DD.
+function(rfc2822_date iso out)
+    if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+        message(FATAL_ERROR "not a date YYYY-MM-DD: ${iso}")
+    endif()
+    set(y ${CMAKE_MATCH_1})
+    math(EXPR m "1${CMAKE_MATCH_2} - 100")
+    math(EXPR d "1${CMAKE_MATCH_3} - 100")
+    # Sakamoto's day of the week: 0 is Sunday.
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${m} - 1")
+    list(GET offsets ${index} offset)
+    if(m LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${d}) % 7")
+    set(days Sun Mon Tue Wed Thu Fri Sat)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET days ${weekday} day)
+    list(GET months ${index} month)
+    set(${out} "${day}, ${CMAKE_MATCH_3} ${month} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${INPUT}" lines ENCODING UTF-8)
+set(result "")
+set(version "")
+set(date "")
+
+macro(close_entry)
+    if(version)
+        string(APPEND result "\n -- ${MAINTAINER}  ${date}\n\n")
+    endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)")
+        close_entry()
+        set(version "${CMAKE_MATCH_1}")
+        rfc2822_date("${CMAKE_MATCH_2}" date)
+        string(APPEND result "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+    elseif(NOT version OR line STREQUAL "")
+        continue()
+    elseif(line MATCHES "^- (.*)")
+        string(APPEND result "  * ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^  (.*)")
+        string(APPEND result "    ${CMAKE_MATCH_1}\n")
+    else()
+        string(APPEND result "  ${line}\n")
+    endif()
+endforeach()
+close_entry()
+
+if(NOT version)
+    message(FATAL_ERROR "${INPUT} has no section \"## VERSION (YYYY-MM-DD)\"")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" result "${result}")
+file(WRITE "${OUTPUT}" "${result}")
