@@ -1,14 +1,13 @@
 # Host tests: a small host with JUCE's own VST3 and LV2 hosting loads the built bundles.
 # It deliberately does not link the plug-in's code: it sees the plug-in only as a host does.
 
-# velmorant_add_host_test(<name> <sources...>): a host executable with JUCE's VST3 and LV2
+# velmorant_add_host_program(<name> <sources...>): an executable with JUCE's VST3 and LV2
 # hosting and the bundle loader. Every such executable compiles JUCE with the same settings,
 # so the compiler cache serves all but the first.
-function(velmorant_add_host_test name)
+function(velmorant_add_host_program name)
     add_executable(${name} ${ARGN}
         "${VELMORANT_ROOT}/tests/host/HostedPlugin.cpp"
-        "${VELMORANT_ROOT}/tests/host/HostedPlugin.h"
-        "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+        "${VELMORANT_ROOT}/tests/host/HostedPlugin.h")
 
     target_compile_definitions(${name} PRIVATE
         JUCE_PLUGINHOST_VST3=1
@@ -25,11 +24,16 @@ function(velmorant_add_host_test name)
         juce::juce_audio_utils
         juce::juce_recommended_config_flags
         velmorant_warnings
-        GTest::gtest
         X11)
     velmorant_link_system_libs(${name})
 
     add_dependencies(${name} VelmorantFuzz_VST3 VelmorantFuzz_LV2)
+endfunction()
+
+# velmorant_add_host_test(<name> <sources...>): a host program that is a GoogleTest binary.
+function(velmorant_add_host_test name)
+    velmorant_add_host_program(${name} ${ARGN} "${VELMORANT_ROOT}/tests/support/TestMain.cpp")
+    target_link_libraries(${name} PRIVATE GTest::gtest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 

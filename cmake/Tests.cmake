@@ -93,6 +93,9 @@ velmorant_add_test(velmorant_allocation_tests
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     include("${VELMORANT_ROOT}/cmake/HostTests.cmake")
+    if(TARGET velmorant_package_files)
+        include("${VELMORANT_ROOT}/cmake/PackageTests.cmake")
+    endif()
 endif()
 
 if(VELMORANT_BUILD_TOOLS)

@@ -13,13 +13,17 @@ const char* name (Format format)
 
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error)
 {
+    return load (format, format == Format::vst3 ? VELMORANT_VST3_BUNDLE : VELMORANT_LV2_BUNDLE, sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, const juce::String& bundle, double sampleRate, int blockSize,
+                                                 juce::String& error)
+{
     std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    juce::String bundle;
 
     if (format == Format::vst3)
     {
         pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        bundle = VELMORANT_VST3_BUNDLE;
     }
     else
     {
@@ -37,7 +41,6 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
         }
 
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        bundle = VELMORANT_LV2_BUNDLE;
     }
 
     // Other plug-ins are installed on a musician's machine: the one under test is chosen by

@@ -13,8 +13,12 @@ namespace HostedPlugin
 
     const char* name (Format format);
 
-    // Creates a new instance from the bundle of the given format; null with a message on failure.
+    // Creates a new instance from the built bundle of the given format; null with a message on failure.
     std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error);
+
+    // The same from the bundle at the given path (an installed copy, say).
+    std::unique_ptr<juce::AudioPluginInstance> load (Format format, const juce::String& bundle, double sampleRate,
+                                                     int blockSize, juce::String& error);
 
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
 
