@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Velmorant Fuzz (Release), installs the VST3 and LV2 bundles for this user,
-# and renders a demo riff through a few settings into out/.
+# Builds Velmorant Fuzz (Release), makes the Debian package and the archive in dist/, installs
+# the plug-ins for this user from the archive (its install.sh), and renders a demo riff through
+# a few settings into out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -8,13 +9,16 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 export CCACHE_BASEDIR="$(dirname "$PWD")"
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_BUILD_TESTS=OFF -DVELMORANT_BUILD_BENCHMARKS=OFF
-cmake --build build-release -j"$(nproc)" --target VelmorantFuzz_VST3 VelmorantFuzz_LV2 VelmorantFuzz_Standalone velmorant-render velmorant-riff
+cmake --build build-release -j"$(nproc)"
 
-artefacts="build-release/VelmorantFuzz_artefacts/Release"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Velmorant Fuzz.vst3" "$HOME/.lv2/Velmorant Fuzz.lv2"
-cp -r "$artefacts/VST3/Velmorant Fuzz.vst3" "$HOME/.vst3/"
-cp -r "$artefacts/LV2/Velmorant Fuzz.lv2" "$HOME/.lv2/"
+# The packages, from the install rules; the archive's install.sh puts the plug-ins in ~/.lv2,
+# ~/.vst3 (and whatever else the archive holds where its hosts look).
+rm -rf build-release/packages build-release/user-install
+cpack --config build-release/CPackConfig.cmake -B build-release/packages
+mkdir -p dist build-release/user-install
+cp build-release/packages/*.deb build-release/packages/*.tar.gz dist/
+tar -xzf build-release/packages/*.tar.gz -C build-release/user-install
+build-release/user-install/*/install.sh
 
 mkdir -p out
 render="build-release/velmorant-render"
@@ -26,8 +30,8 @@ render="build-release/velmorant-render"
     --save-state out/blend.state out/riff-clean.wav out/riff-blend.wav
 
 echo
-echo "Installed: $HOME/.vst3/Velmorant Fuzz.vst3"
-echo "Installed: $HOME/.lv2/Velmorant Fuzz.lv2"
-echo "Standalone: $PWD/$artefacts/Standalone/Velmorant Fuzz"
+echo "Packages in $PWD/dist:"
+ls -1 build-release/packages/*.deb build-release/packages/*.tar.gz | xargs -n1 basename
+echo "Standalone: $PWD/build-release/VelmorantFuzz_artefacts/Release/Standalone/Velmorant Fuzz"
 echo "Demo renders in $PWD/out:"
 ls -1 out
