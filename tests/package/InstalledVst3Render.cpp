@@ -1,5 +1,5 @@
 // velmorant-installed-vst3-render BUNDLE OUT.raw: loads the VST3 bundle at BUNDLE through JUCE's
-// hosting classes, as a DAW would, sets every kind of parameter away from its default, renders a
+// hosting classes, as a DAW would, prints the version the host shows ("version X.Y.Z"), sets every kind of parameter away from its default, renders a
 // fixed test signal and writes the output as raw 32-bit floats, left channel then right. The
 // package test runs it on the built bundle and on the installed one and compares the files.
 
@@ -42,6 +42,7 @@ int run (const juce::String& bundle, const juce::File& output)
     auto plugin = HostedPlugin::load (HostedPlugin::Format::vst3, bundle, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return fail (error);
+    std::cout << "version " << plugin->getPluginDescription().version << std::endl;
 
     for (const auto& [name, value] : settings)
     {

@@ -88,8 +88,10 @@ step "lilv finds the installed LV2 plug-in by URI and it renders as the built on
 cmp "$work/lv2-built.raw" "$work/lv2-installed.raw" || fail "the installed LV2 plug-in renders differently"
 
 step "JUCE's host loads the installed VST3 and it renders as the built one"
-"$vst3_render" "$built_vst3" "$work/vst3-built.raw"
-"$vst3_render" "$root/usr/lib/vst3/$vst3_bundle" "$work/vst3-installed.raw"
+"$vst3_render" "$built_vst3" "$work/vst3-built.raw" > /dev/null
+"$vst3_render" "$root/usr/lib/vst3/$vst3_bundle" "$work/vst3-installed.raw" > "$work/vst3-installed.txt"
+grep -qxF "version $version" "$work/vst3-installed.txt" || fail "the VST3 host does not show the version $version"
+grep -q "doap:revision \"$version\"" "$root/usr/lib/lv2/$lv2_bundle/dsp.ttl" || fail "the LV2 bundle does not give the version $version"
 cmp "$work/vst3-built.raw" "$work/vst3-installed.raw" || fail "the installed VST3 plug-in renders differently"
 
 step "the archive holds the package's files"
@@ -123,7 +125,7 @@ done
 [ ! -e "$home/.lv2/$lv2_bundle/stale.ttl" ] || fail "install.sh kept a file of the older bundle"
 "$lv2_render" "$home/.lv2" "$work/lv2-home.raw"
 cmp "$work/lv2-built.raw" "$work/lv2-home.raw" || fail "the LV2 plug-in in ~/.lv2 renders differently"
-"$vst3_render" "$home/.vst3/$vst3_bundle" "$work/vst3-home.raw"
+"$vst3_render" "$home/.vst3/$vst3_bundle" "$work/vst3-home.raw" > /dev/null
 cmp "$work/vst3-built.raw" "$work/vst3-home.raw" || fail "the VST3 plug-in in ~/.vst3 renders differently"
 
 HOME="$home" "$folder/uninstall.sh" | tee "$work/uninstall.log"
