@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds everything and runs every test (GUI tests under Xvfb),
+# Installs dependencies, builds everything and runs every test (GUI tests under Xvfb; the package
+# test makes the Debian package and the archive and installs them into throw-away folders),
 # then the DSP tests of a plain scalar build, and the two lean sanitizer builds (clang):
 # the state fuzzer and the lilv host tests on the LV2 bundle under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
