@@ -86,22 +86,23 @@ install(FILES
     DESTINATION "${VELMORANT_INSTALL_DOC_DIR}")
 
 # Stripping, when the install strips (cmake --install --strip, and CPack), as Debian strips:
-# the plug-ins and the standalone are installed as files rather than as targets, and every
-# binary loses the compiler's notes as well.
+# every binary the install has put, whichever rule put it (the bundles and the standalone are
+# installed as files, not as targets), without the compiler's notes. The rule is added at the
+# end of the top-level directory, after every other install() rule there.
 set(velmorant_strip_code [[
     if(CMAKE_INSTALL_DO_STRIP)
-        set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-        file(GLOB_RECURSE binaries
-            "${root}/@VELMORANT_INSTALL_LV2_DIR@/Velmorant Fuzz.lv2/*.so"
-            "${root}/@VELMORANT_INSTALL_VST3_DIR@/Velmorant Fuzz.vst3/*.so")
-        foreach(program @VELMORANT_PACKAGE_NAME@ velmorant-render velmorant-riff)
-            list(APPEND binaries "${root}/@VELMORANT_INSTALL_BIN_DIR@/${program}")
-        endforeach()
-        foreach(file IN LISTS binaries)
-            execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
-                COMMAND_ERROR_IS_FATAL ANY)
+        foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+            set(file "$ENV{DESTDIR}${installed}")
+            if(IS_SYMLINK "${file}" OR NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+                continue()
+            endif()
+            file(READ "${file}" magic LIMIT 4 HEX)
+            if(magic STREQUAL "7f454c46")
+                execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endif()
         endforeach()
     endif()
 ]])
 string(CONFIGURE "${velmorant_strip_code}" velmorant_strip_code @ONLY)
-install(CODE "${velmorant_strip_code}")
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL install CODE "${velmorant_strip_code}")
