@@ -365,7 +365,8 @@ juce::PopupMenu FuzzBoxView::createContextMenu()
     }));
     menu.addSeparator();
 
-    for (juce::PopupMenu::MenuItemIterator it (createQualityMenu()); it.next();)
+    const auto quality = createQualityMenu();
+    for (juce::PopupMenu::MenuItemIterator it (quality); it.next();)
         menu.addItem (it.getItem());
 
     menu.setLookAndFeel (&lookAndFeel);
