@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Velmorant Fuzz (Release), installs the VST3 and LV2 bundles for this user,
-# and renders a demo riff through a few settings into out/.
+# Builds Velmorant Fuzz (Release), installs the VST3 and LV2 bundles and the factory
+# presets for this user, and renders a demo riff through a few settings into out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -8,13 +8,21 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 export CCACHE_BASEDIR="$(dirname "$PWD")"
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_BUILD_TESTS=OFF -DVELMORANT_BUILD_BENCHMARKS=OFF
-cmake --build build-release -j"$(nproc)" --target VelmorantFuzz_VST3 VelmorantFuzz_LV2 VelmorantFuzz_Standalone velmorant-render velmorant-riff
+cmake --build build-release -j"$(nproc)" --target VelmorantFuzz_VST3 VelmorantFuzz_LV2 VelmorantFuzz_Standalone VelmorantFuzz_Presets velmorant-render velmorant-riff
 
 artefacts="build-release/VelmorantFuzz_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Velmorant Fuzz.vst3" "$HOME/.lv2/Velmorant Fuzz.lv2"
 cp -r "$artefacts/VST3/Velmorant Fuzz.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Velmorant Fuzz.lv2" "$HOME/.lv2/"
+
+# The factory presets: their LV2 bundle beside the plug-in's, the .vstpreset files in the
+# VST3 preset folder of the plug-in (replacing the ones a previous install put there).
+vst3_presets="$HOME/.vst3/presets/Velmorant/Velmorant Fuzz"
+rm -rf "$HOME/.lv2/Velmorant Fuzz Presets.lv2" "$vst3_presets"
+cp -r "$artefacts/Presets/LV2/Velmorant Fuzz Presets.lv2" "$HOME/.lv2/"
+mkdir -p "$vst3_presets"
+cp "$artefacts/Presets/VST3 Presets/"*.vstpreset "$vst3_presets/"
 
 mkdir -p out
 render="build-release/velmorant-render"
@@ -24,10 +32,13 @@ render="build-release/velmorant-render"
 "$render" --compensate --set mode=Tube --set fuzz=0.9 --set tone=0.4 --set gate=-60 out/riff-clean.wav out/riff-tube.wav
 "$render" --compensate --set mode=Silicon --set fuzz=1 --set mix=0.5 --set inLowGain=-6 --set outHighGain=3 \
     --save-state out/blend.state out/riff-clean.wav out/riff-blend.wav
+"$render" --compensate --preset "Sixties Lead" out/riff-clean.wav out/riff-sixties-lead.wav
 
 echo
 echo "Installed: $HOME/.vst3/Velmorant Fuzz.vst3"
 echo "Installed: $HOME/.lv2/Velmorant Fuzz.lv2"
+echo "Installed: $HOME/.lv2/Velmorant Fuzz Presets.lv2"
+echo "Installed: $vst3_presets ($(ls "$vst3_presets" | wc -l) presets)"
 echo "Standalone: $PWD/$artefacts/Standalone/Velmorant Fuzz"
 echo "Demo renders in $PWD/out:"
 ls -1 out
