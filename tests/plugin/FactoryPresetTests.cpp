@@ -173,12 +173,18 @@ TEST (FactoryPresets, FindsByNameAndSuggestsTheNearest)
 
 namespace
 {
-// The riff as velmorant-riff writes it, scaled to a peak of -6 dBFS.
+// The riff as velmorant-riff --seconds 26 writes it, and the same scaled to a peak of -6 dBFS.
 const juce::AudioBuffer<float>& riff()
+{
+    static const auto audio = RiffSynth::renderRepeated (sampleRate, 2, riffSeconds);
+    return audio;
+}
+
+const juce::AudioBuffer<float>& loudRiff()
 {
     static const juce::AudioBuffer<float> audio = []
     {
-        auto buffer = RiffSynth::renderRepeated (sampleRate, 2, riffSeconds);
+        auto buffer = riff();
         buffer.applyGain (juce::Decibels::decibelsToGain (-6.0f) / buffer.getMagnitude (0, buffer.getNumSamples()));
         return buffer;
     }();
@@ -249,10 +255,19 @@ double spectralDistance (const std::vector<double>& a, const std::vector<double>
 
 struct Measured
 {
-    double loudness;
-    float peak;
-    std::vector<double> bands;
+    double loudness;             // of the riff as written
+    double loudLoudness;         // of the riff at -6 dBFS peak
+    float peak;                  // of the riff at -6 dBFS peak
+    std::vector<double> bands;   // of the riff as written
 };
+
+juce::AudioBuffer<float> render (const FactoryPreset& preset, const juce::AudioBuffer<float>& input)
+{
+    ChainHarness harness;
+    FactoryPresets::apply (harness.processor, preset);
+    harness.prepare (sampleRate, blockSize);
+    return harness.render (input, blockSize);
+}
 
 const std::map<juce::String, Measured>& measurements()
 {
@@ -261,11 +276,10 @@ const std::map<juce::String, Measured>& measurements()
         std::map<juce::String, Measured> all;
         for (const auto& preset : presets())
         {
-            ChainHarness harness;
-            FactoryPresets::apply (harness.processor, preset);
-            harness.prepare (sampleRate, blockSize);
-            const auto output = harness.render (riff(), blockSize);
-            all[preset.name] = { integratedLoudness (output), output.getMagnitude (0, output.getNumSamples()), bandLevels (output) };
+            const auto output = render (preset, riff());
+            const auto loud = render (preset, loudRiff());
+            all[preset.name] = { integratedLoudness (output), integratedLoudness (loud), loud.getMagnitude (0, loud.getNumSamples()),
+                                 bandLevels (output) };
         }
         return all;
     }();
@@ -277,16 +291,21 @@ constexpr double minimumSpectralDistance = 1.0;  // dB
 }
 
 // With the auto gain on, every preset plays as loud as the guitar comes in (within 1.5 LU),
-// and none clips on a riff peaking at -6 dBFS.
+// on the riff as written and 6 dB below full scale, and none clips on the riff peaking at
+// -6 dBFS.
 TEST (FactoryPresetSound, AsLoudAsTheInputAndNeverClipping)
 {
     const auto input = integratedLoudness (riff());
+    const auto loudInput = integratedLoudness (loudRiff());
+    std::printf ("riff %.2f LUFS, at -6 dBFS peak %.2f LUFS\n", input, loudInput);
     for (const auto& preset : presets())
     {
         const auto& m = measurements().at (preset.name);
-        std::printf ("%-16s %-9s %+5.2f LU  peak %6.2f dBFS\n", preset.name.toRawUTF8(), preset.type.toRawUTF8(),
-                     m.loudness - input, juce::Decibels::gainToDecibels (m.peak, -100.0f));
+        std::printf ("%-16s %-9s %+5.2f LU, at -6 dBFS peak %+5.2f LU, peak %6.2f dBFS\n", preset.name.toRawUTF8(),
+                     preset.type.toRawUTF8(), m.loudness - input, m.loudLoudness - loudInput,
+                     juce::Decibels::gainToDecibels (m.peak, -100.0f));
         EXPECT_NEAR (m.loudness, input, loudnessTolerance) << preset.name;
+        EXPECT_NEAR (m.loudLoudness, loudInput, loudnessTolerance) << preset.name;
         EXPECT_LE (m.peak, 1.0f) << preset.name;
     }
 }
@@ -311,4 +330,50 @@ TEST (FactoryPresetSound, NoTwoAlike)
             }
         }
     std::printf ("closest pair: %s, %.2f dB\n", closest.toRawUTF8(), smallest);
+}
+
+namespace
+{
+// Total harmonic distortion (energy beside the fundamental over the fundamental's, as a
+// ratio of amplitudes) of the preset's steady output for a 220 Hz sine of the given peak.
+double distortion (const FactoryPreset& preset, float peakDb)
+{
+    constexpr int order = 14, frame = 1 << order;
+    constexpr double frequency = 220.0;
+    juce::AudioBuffer<float> input (2, (int) sampleRate + frame);
+    const auto amplitude = juce::Decibels::decibelsToGain (peakDb);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, amplitude * (float) std::sin (2.0 * M_PI * frequency * i / sampleRate));
+
+    const auto output = render (preset, input);
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window ((size_t) frame, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
+    std::vector<float> x ((size_t) (2 * frame), 0.0f);
+    std::copy_n (output.getReadPointer (0, (int) sampleRate), frame, x.begin());
+    window.multiplyWithWindowingTable (x.data(), (size_t) frame);
+    fft.performFrequencyOnlyForwardTransform (x.data(), true);
+
+    const auto fundamentalBin = (int) std::lround (frequency * frame / sampleRate);
+    double fundamental = 0.0, rest = 0.0;
+    for (int k = 4; k <= frame / 2; ++k)
+        (std::abs (k - fundamentalBin) <= 4 ? fundamental : rest) += (double) x[(size_t) k] * x[(size_t) k];
+    return std::sqrt (rest / fundamental);
+}
+}
+
+// The preset that cleans up: played 20 dB softer, its distortion falls to a fraction of
+// what digging in gives, while a saturated preset stays distorted.
+TEST (FactoryPresetSound, EdgeOfBreakupCleansUpWhenPlayedSofter)
+{
+    const auto* edge = FactoryPresets::find ("Edge of Breakup");
+    const auto* full = FactoryPresets::find ("Full Saturation");
+    ASSERT_TRUE (edge != nullptr && full != nullptr);
+
+    const auto edgeLoud = distortion (*edge, -6.0f), edgeSoft = distortion (*edge, -26.0f);
+    const auto fullLoud = distortion (*full, -6.0f), fullSoft = distortion (*full, -26.0f);
+    std::printf ("THD at -6 / -26 dBFS: Edge of Breakup %.1f %% / %.1f %%, Full Saturation %.1f %% / %.1f %%\n",
+                 100.0 * edgeLoud, 100.0 * edgeSoft, 100.0 * fullLoud, 100.0 * fullSoft);
+    EXPECT_LT (edgeSoft, 0.5 * edgeLoud);
+    EXPECT_GT (fullSoft, 2.0 * edgeSoft);
 }
