@@ -6,6 +6,7 @@
 
 #include "host/HostedPlugin.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -43,19 +44,55 @@ std::vector<TablePreset> readTable()
     return presets;
 }
 
-// Loads a .vstpreset file's contents as a VST3 host's preset browser does.
+// Loads a .vstpreset file's contents as a VST3 host's preset browser does, or (with an empty
+// block) has the host write one from the plug-in's current state.
+struct PresetVisitor : juce::ExtensionsVisitor
+{
+    explicit PresetVisitor (const juce::MemoryBlock& d) : data (d) {}
+    void visitVST3Client (const VST3Client& client) override
+    {
+        if (data.isEmpty())
+            written = client.getPreset();
+        else
+            loaded = client.setPreset (data);
+    }
+    const juce::MemoryBlock& data;
+    juce::MemoryBlock written;
+    bool loaded = false;
+};
+
 bool loadVstPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
 {
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        explicit Visitor (const juce::MemoryBlock& d) : data (d) {}
-        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
-        const juce::MemoryBlock& data;
-        bool loaded = false;
-    } visitor (file);
-
+    PresetVisitor visitor (file);
     plugin.getExtensions (visitor);
     return visitor.loaded;
+}
+
+juce::MemoryBlock hostWrittenVstPreset (juce::AudioPluginInstance& plugin)
+{
+    const juce::MemoryBlock none;
+    PresetVisitor visitor (none);
+    plugin.getExtensions (visitor);
+    return visitor.written;
+}
+
+// The component state chunk of a .vstpreset, found through its chunk list.
+juce::MemoryBlock componentChunk (const juce::MemoryBlock& file)
+{
+    const auto* bytes = static_cast<const char*> (file.getData());
+    if (file.getSize() < 48)
+        return {};
+    const auto listOffset = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + 40);
+    if (listOffset + 8 > file.getSize() || std::memcmp (bytes + listOffset, "List", 4) != 0)
+        return {};
+    const auto count = (size_t) juce::ByteOrder::littleEndianInt (bytes + listOffset + 4);
+    for (size_t i = 0; i < count && listOffset + 8 + (i + 1) * 20 <= file.getSize(); ++i)
+    {
+        const auto* entry = bytes + listOffset + 8 + i * 20;
+        if (std::memcmp (entry, "Comp", 4) == 0)
+            return { bytes + juce::ByteOrder::littleEndianInt64 (entry + 4), (size_t) juce::ByteOrder::littleEndianInt64 (entry + 12) };
+    }
+    return {};
 }
 
 // The parameter values, by id, in the plug-in's own block inside the host's state.
@@ -115,5 +152,17 @@ TEST (PresetFiles, EveryVstPresetRestoresTheTablesValuesInTheVst3Host)
         for (const auto& [id, value] : expected)
             EXPECT_NEAR (values.at (id), value, 1e-6) << id;
         EXPECT_GT (bypass->getValue(), 0.5f);
+
+        // The file the host writes of the state now has the same header (format, version,
+        // class id) and a component state that ends as ours does, in JUCE's private section.
+        const auto written = hostWrittenVstPreset (*plugin);
+        ASSERT_GE (written.getSize(), 48u);
+        EXPECT_EQ (std::memcmp (written.getData(), file.getData(), 40), 0)
+            << juce::String (static_cast<const char*> (written.getData()) + 8, 32);
+        const auto ours = componentChunk (file), theirs = componentChunk (written);
+        ASSERT_GT (ours.getSize(), 31u);
+        ASSERT_GT (theirs.getSize(), 31u);
+        EXPECT_EQ (std::memcmp (static_cast<const char*> (ours.getData()) + ours.getSize() - 31,
+                                static_cast<const char*> (theirs.getData()) + theirs.getSize() - 31, 31), 0);
     }
 }
