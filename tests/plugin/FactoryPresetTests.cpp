@@ -162,6 +162,33 @@ TEST (FactoryPresets, PresetBlockSetsTheSoundOnly)
     EXPECT_EQ (valueOf (processor, ParamIds::bypass), 0.0f);
 }
 
+// A preset's block as this release writes it ("Doom Gate"), kept as a fixture: presets
+// installed by this release still set only the sound in a later one.
+TEST (FactoryPresets, PresetBlockOfThisReleaseStillSetsTheSoundOnly)
+{
+    juce::MemoryBlock block;
+    ASSERT_TRUE (juce::File (VELMORANT_TEST_DATA_DIR).getChildFile ("state/factory-preset.state").loadFileAsData (block));
+
+    FuzzBoxProcessor processor;
+    processor.apvts.state.setProperty ("uiScale", 0.8, nullptr);
+    processor.apvts.state.setProperty ("outputEqOpen", true, nullptr);
+    processor.setOfflineQuality (OversamplingQuality::Offline::highest);
+    processor.apvts.getParameter (ParamIds::bypass)->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
+
+    EXPECT_EQ (valueOf (processor, ParamIds::mode), 2.0f);
+    EXPECT_EQ (valueOf (processor, ParamIds::fuzz), 1.0f);
+    EXPECT_EQ (valueOf (processor, ParamIds::gate), -45.0f);
+    EXPECT_EQ (valueOf (processor, ParamIds::bypass), 1.0f);
+    EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 0.8);
+    EXPECT_TRUE ((bool) processor.apvts.state.getProperty ("outputEqOpen"));
+    EXPECT_EQ (processor.getOfflineQuality(), OversamplingQuality::Offline::highest);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_FALSE (saved.toString().contains ("factoryPreset"));
+}
+
 TEST (FactoryPresets, FindsByNameAndSuggestsTheNearest)
 {
     ASSERT_NE (FactoryPresets::find ("doom gate"), nullptr);
