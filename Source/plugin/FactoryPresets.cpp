@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 #include "Parameters.h"
+#include "PluginProcessor.h"
+#include "StateIO.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,13 +146,17 @@ juce::Result check (const std::vector<FactoryPreset>& presets, juce::AudioProces
     return juce::Result::ok();
 }
 
+juce::String compiledTable()
+{
+    return juce::String::fromUTF8 (BinaryData::factorypresets_txt, BinaryData::factorypresets_txtSize);
+}
+
 const std::vector<FactoryPreset>& all()
 {
     static const std::vector<FactoryPreset> presets = []
     {
         std::vector<FactoryPreset> read;
-        const auto table = juce::String::fromUTF8 (BinaryData::factorypresets_txt, BinaryData::factorypresets_txtSize);
-        if (parse (table, read).failed())
+        if (parse (compiledTable(), read).failed())
             read.clear();   // the build's preset generator and the tests reject such a table
         return read;
     }();
@@ -229,5 +235,16 @@ void apply (juce::AudioProcessor& processor, const FactoryPreset& preset)
         parameter->setValueNotifyingHost (values[i]);
         parameter->endChangeGesture();
     }
+}
+
+juce::MemoryBlock stateBlock (const FactoryPreset& preset)
+{
+    FuzzBoxProcessor processor;
+    apply (processor, preset);
+    processor.apvts.state.setProperty (StateIO::factoryPresetProperty, preset.name, nullptr);
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
 }
 }

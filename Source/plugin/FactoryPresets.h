@@ -21,7 +21,10 @@ struct FactoryPreset
 // it names to its values, the others to their defaults.
 namespace FactoryPresets
 {
-    // The presets of the compiled-in table, in table order (message thread).
+    // The table compiled into the plug-in, as text.
+    juce::String compiledTable();
+
+    // The presets of the compiled-in table, in table order; none if it cannot be read.
     const std::vector<FactoryPreset>& all();
 
     // Reads a table; fails with the line number and what is wrong there.
@@ -48,4 +51,8 @@ namespace FactoryPresets
     // Sets each parameter the preset changes, each in a gesture of its own (begin, value,
     // end), so that hosts record automation and undo for it.
     void apply (juce::AudioProcessor& processor, const FactoryPreset& preset);
+
+    // The state block a new processor saves with the preset applied, marked as a factory
+    // preset's (StateIO::factoryPresetProperty): what the preset files carry.
+    juce::MemoryBlock stateBlock (const FactoryPreset& preset);
 }

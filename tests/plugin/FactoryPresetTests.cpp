@@ -28,16 +28,6 @@ constexpr double riffSeconds = 26.0;
 
 const std::vector<FactoryPreset>& presets() { return FactoryPresets::all(); }
 
-juce::MemoryBlock presetBlock (const FactoryPreset& preset)
-{
-    FuzzBoxProcessor processor;
-    FactoryPresets::apply (processor, preset);
-    processor.apvts.state.setProperty (StateIO::factoryPresetProperty, preset.name, nullptr);
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 float valueOf (FuzzBoxProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
@@ -128,7 +118,7 @@ TEST (FactoryPresets, PresetBlockSetsTheSoundOnly)
     for (const auto& preset : presets())
     {
         SCOPED_TRACE (preset.name.toStdString());
-        const auto block = presetBlock (preset);
+        const auto block = FactoryPresets::stateBlock (preset);
         ASSERT_TRUE (processor.restoreState (block.getData(), (int) block.getSize()));
 
         for (auto* parameter : processor.getParameters())

@@ -5,7 +5,6 @@
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateIO.h"
 
 #include <iostream>
 
@@ -26,19 +25,6 @@ int fail (const juce::String& message)
 {
     std::cerr << "velmorant-presets: " << message << std::endl;
     return failure;
-}
-
-// The processor's own state block with the preset applied to a new instance, marked as a
-// factory preset's.
-juce::MemoryBlock stateBlock (const FactoryPreset& preset)
-{
-    FuzzBoxProcessor processor;
-    FactoryPresets::apply (processor, preset);
-    processor.apvts.state.setProperty (StateIO::factoryPresetProperty, preset.name, nullptr);
-
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
 }
 
 // "Sixties Lead" -> "sixties-lead": the last part of the preset's IRI.
@@ -84,7 +70,7 @@ juce::Result writeLv2Bundle (const std::vector<FactoryPreset>& presets, const ju
              << "\trdfs:label " << turtleString (preset.name) << " ;\n"
              << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
              << "\tstate:state [\n"
-             << "\t\t<" << stateKey << "> " << turtleString (stateBlock (preset).toBase64Encoding()) << "\n"
+             << "\t\t<" << stateKey << "> " << turtleString (FactoryPresets::stateBlock (preset).toBase64Encoding()) << "\n"
              << "\t] .\n\n";
     }
 
@@ -114,7 +100,7 @@ juce::String vst3ClassId()
 juce::MemoryBlock componentState (const FactoryPreset& preset)
 {
     juce::MemoryOutputStream out;
-    out << stateBlock (preset);
+    out << FactoryPresets::stateBlock (preset);
     out.writeInt64 (0);
     out.writeInt64 (0);
     out << "JUCEPrivateData";
@@ -166,15 +152,24 @@ int run (const juce::StringArray& args)
         return fail ("usage: velmorant-presets OUTPUT-FOLDER");
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
-    const auto& presets = FactoryPresets::all();
+    std::vector<FactoryPreset> presets;
+
+    if (auto read = FactoryPresets::parse (FactoryPresets::compiledTable(), presets); read.failed())
+        return fail ("Resources/presets/factory-presets.txt, " + read.getErrorMessage());
+    if (presets.empty())
+        return fail ("Resources/presets/factory-presets.txt holds no preset");
 
     {
         FuzzBoxProcessor processor;
-        if (presets.empty())
-            return fail ("the compiled-in preset table is empty or cannot be read");
         if (auto checked = FactoryPresets::check (presets, processor); checked.failed())
-            return fail (checked.getErrorMessage());
+            return fail ("Resources/presets/factory-presets.txt, " + checked.getErrorMessage());
     }
+
+    // Each preset's LV2 address is made from its name: two names must not make one address.
+    juce::StringArray uris;
+    for (const auto& preset : presets)
+        if (! uris.addIfNotAlreadyThere (presetUri (preset)))
+            return fail ("presets \"" + preset.name + "\" and another share the address " + presetUri (preset));
 
     // Everything is written into a fresh folder beside the output first, and takes the
     // place of the old files only once complete.
