@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Velmorant Fuzz (Release), makes the Debian package and the archive in dist/, installs
-# the plug-ins for this user from the archive (its install.sh), and renders a demo riff through
-# a few settings into out/.
+# the plug-ins and the factory presets for this user from the archive (its install.sh), and
+# renders a demo riff through a few settings and a preset into out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -28,6 +28,7 @@ render="build-release/velmorant-render"
 "$render" --compensate --set mode=Tube --set fuzz=0.9 --set tone=0.4 --set gate=-60 out/riff-clean.wav out/riff-tube.wav
 "$render" --compensate --set mode=Silicon --set fuzz=1 --set mix=0.5 --set inLowGain=-6 --set outHighGain=3 \
     --save-state out/blend.state out/riff-clean.wav out/riff-blend.wav
+"$render" --compensate --preset "Sixties Lead" out/riff-clean.wav out/riff-sixties-lead.wav
 
 echo
 echo "Packages in $PWD/dist:"

@@ -49,6 +49,12 @@ velmorant_add_host_test(velmorant_host_tests
     "${VELMORANT_ROOT}/tests/support/HostXErrors.cpp"
     "${VELMORANT_ROOT}/tests/support/HostXErrors.h")
 
+# The factory presets' .vstpreset files, read against the table in the repository.
+velmorant_add_host_test(velmorant_preset_file_tests "${VELMORANT_ROOT}/tests/host/PresetFileTests.cpp")
+set_source_files_properties("${VELMORANT_ROOT}/tests/host/PresetFileTests.cpp" PROPERTIES COMPILE_DEFINITIONS
+    "VELMORANT_PRESETS_TABLE=\"${VELMORANT_ROOT}/Resources/presets/factory-presets.txt\";VELMORANT_VST3_PRESETS=\"${VELMORANT_PRESETS_DIR}/VST3 Presets\"")
+add_dependencies(velmorant_preset_file_tests VelmorantFuzz_Presets)
+
 # Counts the allocations inside the plug-in binary while a host processes; it replaces the
 # global allocation functions, so it gets a binary of its own.
 velmorant_add_host_test(velmorant_hosted_allocation_tests

@@ -21,6 +21,14 @@ target_compile_definitions(velmorant_lilv_tests PRIVATE
 target_link_libraries(velmorant_lilv_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main velmorant_warnings)
 add_dependencies(velmorant_lilv_tests VelmorantFuzz_LV2)
 
+# The factory presets' bundle, where the build writes it (not in the lean sanitizer builds).
+if(TARGET VelmorantFuzz_Presets AND TARGET velmorant-render)
+    target_sources(velmorant_lilv_tests PRIVATE "${VELMORANT_ROOT}/tests/lv2host/LilvPresetTests.cpp")
+    set_source_files_properties("${VELMORANT_ROOT}/tests/lv2host/LilvPresetTests.cpp" PROPERTIES COMPILE_DEFINITIONS
+        "VELMORANT_PRESETS_LV2=\"${VELMORANT_PRESETS_DIR}/LV2\";VELMORANT_PRESETS_TABLE=\"${VELMORANT_ROOT}/Resources/presets/factory-presets.txt\";VELMORANT_RENDER_BINARY=\"$<TARGET_FILE:velmorant-render>\"")
+    add_dependencies(velmorant_lilv_tests VelmorantFuzz_Presets velmorant-render)
+endif()
+
 if(VELMORANT_BUILD_FUZZERS)
     # clang links the sanitizers' runtime into executables only: the bundle takes those symbols
     # from the host that loads it (the test, or JUCE's helper that writes the Turtle), so it may

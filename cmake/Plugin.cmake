@@ -32,9 +32,11 @@ juce_add_plugin(VelmorantFuzz
 
 juce_generate_juce_header(VelmorantFuzz)
 
-# Embedded resources: the logo (when present) and the editor's condensed face
-# (made by scripts/make-ui-font.sh; licence in Resources/fonts/OFL.txt).
-set(VELMORANT_RESOURCES "${VELMORANT_ROOT}/Resources/fonts/VelmorantCondensedSemiBold.ttf")
+# Embedded resources: the logo (when present), the editor's condensed face (made by
+# scripts/make-ui-font.sh; licence in Resources/fonts/OFL.txt) and the factory presets' table.
+set(VELMORANT_RESOURCES
+    "${VELMORANT_ROOT}/Resources/fonts/VelmorantCondensedSemiBold.ttf"
+    "${VELMORANT_ROOT}/Resources/presets/factory-presets.txt")
 if(EXISTS "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
     list(APPEND VELMORANT_RESOURCES "${VELMORANT_ROOT}/Resources/velmorant_logo_red.png")
 endif()

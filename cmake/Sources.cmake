@@ -1,6 +1,8 @@
 # The plug-in's own sources, one list per area. Keep each list sorted.
 
 set(VELMORANT_PLUGIN_SOURCES
+    Source/plugin/FactoryPresets.cpp
+    Source/plugin/FactoryPresets.h
     Source/plugin/OversamplingQuality.cpp
     Source/plugin/OversamplingQuality.h
     Source/plugin/Parameters.cpp
@@ -66,6 +68,8 @@ set(VELMORANT_GUI_SOURCES
     Source/gui/GuiConstants.h
     Source/gui/PillSwitch.cpp
     Source/gui/PillSwitch.h
+    Source/gui/PresetMenu.cpp
+    Source/gui/PresetMenu.h
     Source/gui/QualityMenu.cpp
     Source/gui/QualityMenu.h
     Source/gui/PluginEditor.cpp

@@ -124,3 +124,10 @@ if(TARGET velmorant-gallery)
     add_test(NAME gallery
         COMMAND velmorant-gallery "${CMAKE_BINARY_DIR}/test-output")
 endif()
+
+# The factory presets: the table, their blocks, and their sound measured on the demo riff.
+velmorant_add_test(velmorant_preset_tests
+    "${VELMORANT_ROOT}/tests/plugin/FactoryPresetTests.cpp"
+    "${VELMORANT_ROOT}/tools/riff/RiffSynth.cpp")
+target_include_directories(velmorant_preset_tests PRIVATE "${VELMORANT_ROOT}/tools")
+target_link_libraries(velmorant_preset_tests PRIVATE PkgConfig::EBUR128)

@@ -1,6 +1,7 @@
 #include "FuzzBoxView.h"
 
 #include "GuiConstants.h"
+#include "PresetMenu.h"
 #include "QualityMenu.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
@@ -350,7 +351,26 @@ juce::Rectangle<int> FuzzBoxView::qualityMarkerBounds() const
 void FuzzBoxView::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        createQualityMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+        createContextMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+}
+
+juce::PopupMenu FuzzBoxView::createContextMenu()
+{
+    juce::Component::SafePointer<FuzzBoxView> view (this);
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Presets", PresetMenu::create (processor, [view]
+    {
+        if (view != nullptr)
+            view->repaint();
+    }));
+    menu.addSeparator();
+
+    const auto quality = createQualityMenu();
+    for (juce::PopupMenu::MenuItemIterator it (quality); it.next();)
+        menu.addItem (it.getItem());
+
+    menu.setLookAndFeel (&lookAndFeel);
+    return menu;
 }
 
 juce::PopupMenu FuzzBoxView::createQualityMenu()

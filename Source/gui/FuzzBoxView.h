@@ -24,8 +24,9 @@ class FuzzBoxProcessor;
 // window. Besides creating and binding the controls it fades the effect's
 // controls while bypassed, shows the gate's release and floor knobs only while
 // the gate is on, opens and closes the EQ panels, resets every parameter (with
-// 5 seconds to undo), feeds the meters every 33 ms, and offers the oversampling
-// quality on a right-click on its background, with a small marker while High is on.
+// 5 seconds to undo), feeds the meters every 33 ms, and offers the factory presets and
+// the oversampling quality on a right-click on its background, with a small marker
+// while High is on.
 class FuzzBoxView : public juce::Component,
                     public juce::Timer
 {
@@ -36,8 +37,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // A right-click on the background opens the oversampling quality's menu.
+    // A right-click on the background opens the context menu.
     void mouseDown (const juce::MouseEvent& event) override;
+
+    // The background's context menu: the factory presets' submenu, then the quality menu's items.
+    juce::PopupMenu createContextMenu();
 
     // The quality menu, as the right-click shows it; the view repaints its marker
     // after a choice.

@@ -38,6 +38,20 @@ namespace
         }
     }
 
+    // A factory preset's tree takes over the root properties the state has now (the
+    // editor's and the quality's; the marker goes with them), and loses its bypass child,
+    // so that the bypass switch keeps its current value as any parameter the tree does
+    // not mention does.
+    void keepAllButTheSound (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
+    {
+        tree.copyPropertiesFrom (state.state, nullptr);
+
+        if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*> (state.processor.getBypassParameter()))
+            for (auto child = tree.getChildWithProperty (idProperty, bypass->paramID); child.isValid();
+                 child = tree.getChildWithProperty (idProperty, bypass->paramID))
+                tree.removeChild (child, nullptr);
+    }
+
     // UTF-8 as the standard defines it (RFC 3629), up to the first zero byte or `size`
     // bytes: every sequence complete and in its shortest form, no surrogates, nothing
     // above U+10FFFF. JUCE's own check lets overlong forms through (0xC0 0xB2 for "2"),
@@ -163,6 +177,9 @@ bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int s
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return false;
+
+    if (tree.hasProperty (factoryPresetProperty))
+        keepAllButTheSound (state, tree);
 
     prepareForRestore (state, tree);
     state.replaceState (tree);

@@ -6,6 +6,11 @@
 // magic "VC2!", length, the "PARAMS" tree as single-line XML, a zero byte.
 namespace StateIO
 {
+    // The root property that marks a factory preset's block; its value is the preset's name.
+    // Restoring such a block sets the sound only: the editor's properties, the quality
+    // settings and the bypass switch stay as they are, and the marker is not kept.
+    inline constexpr const char* factoryPresetProperty = "factoryPreset";
+
     void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData);
 
     // Applies a saved block; returns false, changing nothing, when the block is not valid.

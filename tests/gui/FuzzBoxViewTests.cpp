@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -392,4 +393,98 @@ TEST_F (FuzzBoxViewTest, QualityMenuSetsTheQualityAndTheMarkerShowsHigh)
             EXPECT_FALSE (child->getBounds().intersects (view.qualityMarkerBounds())) << child->getName();
         }
     }
+}
+
+namespace
+{
+    // The "Presets" submenu of the view's background menu, and the quality items after it.
+    const juce::PopupMenu* presetsSubmenu (const juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Presets")
+                return it.getItem().subMenu.get();
+        return nullptr;
+    }
+
+    struct MenuRows
+    {
+        juce::StringArray rows, ticked;
+        std::map<juce::String, std::function<void()>> actions;
+    };
+
+    MenuRows rowsOf (const juce::PopupMenu& menu)
+    {
+        MenuRows result;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            result.rows.add (item.isSectionHeader ? "[" + item.text + "]" : item.text);
+            if (item.isTicked)
+                result.ticked.add (item.text);
+            if (item.action)
+                result.actions[item.text] = item.action;
+        }
+        return result;
+    }
+}
+
+// The presets sit in a submenu before the quality items, under a header per type in the
+// types' order. Choosing one sends each parameter it changes as one gesture and no other,
+// leaves the window's scale, the open panel, the quality and the bypass switch as they were,
+// and ticks the preset until a control moves.
+TEST_F (FuzzBoxViewTest, PresetMenuLoadsTheSoundOnlyAndTicksTheCurrentPreset)
+{
+    processor.apvts.state.setProperty ("uiScale", 1.25, nullptr);
+    view.togglePanel (true);
+    processor.setRealTimeQuality (OversamplingQuality::RealTime::high);
+    set ("bypass", 1.0f);
+    set ("inHighGain", 5.0f);
+
+    const auto menu = view.createContextMenu();
+    const auto top = rowsOf (menu);
+    EXPECT_EQ (top.rows[0], "Presets");
+    EXPECT_TRUE (top.rows.contains ("As in real time"));
+
+    const auto* presets = presetsSubmenu (menu);
+    ASSERT_NE (presets, nullptr);
+    const auto listed = rowsOf (*presets);
+    const auto germanium = listed.rows.indexOf ("[Germanium]"), silicon = listed.rows.indexOf ("[Silicon]"), tube = listed.rows.indexOf ("[Tube]");
+    EXPECT_TRUE (germanium == 0 && germanium < silicon && silicon < tube) << listed.rows.joinIntoString ("|");
+    EXPECT_GT (listed.rows.indexOf ("Sixties Lead"), germanium);
+    EXPECT_LT (listed.rows.indexOf ("Sixties Lead"), silicon);
+    EXPECT_GT (listed.rows.indexOf ("Doom Gate"), tube);
+    EXPECT_EQ (listed.rows.size(), 16 + 3);
+    EXPECT_TRUE (listed.ticked.isEmpty());
+
+    std::vector<float> before;
+    for (auto* parameter : processor.getParameters())
+        before.push_back (parameter->getValue());
+
+    recorder.clear();
+    ASSERT_EQ (listed.actions.count ("Sixties Lead"), 1u);
+    listed.actions.at ("Sixties Lead")();
+
+    const auto& parameters = processor.getParameters();
+    int changed = 0;
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const bool moved = parameters[i]->getValue() != before[(size_t) i];
+        changed += moved ? 1 : 0;
+        EXPECT_EQ (recorder.count (GestureRecorder::Event::begin, i), moved ? 1 : 0) << parameters[i]->getName (32);
+        EXPECT_TRUE (recorder.onlyCompleteGesturesWithOneValue (i)) << parameters[i]->getName (32);
+    }
+    // fuzz, tone, the output mid gain and frequency, the output level, and the input high gain back to 0 dB
+    EXPECT_EQ (changed, 6);
+    EXPECT_NEAR (get ("fuzz"), 0.75f, 1e-6f);
+    EXPECT_NEAR (get ("outMidFreq"), 900.0f, 1e-3f);
+    EXPECT_EQ (get ("inHighGain"), 0.0f);
+    EXPECT_EQ (get ("bypass"), 1.0f);
+    EXPECT_EQ ((double) processor.apvts.state.getProperty ("uiScale"), 1.25);
+    EXPECT_TRUE ((bool) processor.apvts.state.getProperty ("inputEqOpen"));
+    EXPECT_TRUE (view.inputEqPanel.isVisible());
+    EXPECT_EQ (processor.getRealTimeQuality(), OversamplingQuality::RealTime::high);
+
+    EXPECT_EQ (rowsOf (*presetsSubmenu (view.createContextMenu())).ticked, juce::StringArray ("Sixties Lead"));
+    set ("tone", 0.61f);
+    EXPECT_TRUE (rowsOf (*presetsSubmenu (view.createContextMenu())).ticked.isEmpty());
 }

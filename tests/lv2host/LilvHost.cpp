@@ -332,3 +332,15 @@ bool LilvHost::Instance::restoreState (const std::string& turtle)
     lilv_state_free (state);
     return true;
 }
+
+bool LilvHost::Instance::restorePreset (const std::string& presetUri)
+{
+    Node preset (lilv_new_uri (host.world(), presetUri.c_str()));
+    lilv_world_load_resource (host.world(), preset.node);
+    auto* state = lilv_state_new_from_world (host.world(), &host.mapFeatureData, preset.node);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, instance, setPortValue, this, 0, host.features());
+    lilv_state_free (state);
+    return true;
+}

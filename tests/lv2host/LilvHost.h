@@ -70,6 +70,8 @@ public:
 
         std::string saveState();
         bool restoreState (const std::string& turtle);
+        // Restores a preset the world knows (pset:Preset), as a host's preset menu does.
+        bool restorePreset (const std::string& presetUri);
 
     private:
         void beginInput();

@@ -134,6 +134,52 @@ TEST_F (RenderTool, SavedStateCarriesTheSettingsToTheNextRender)
     EXPECT_TRUE (table.output.contains ("gateFloor"));
 }
 
+// --presets lists every factory preset as its name, a tab and its description; --preset
+// starts from one, and a --set after it adjusts it as it would any state; an unknown name
+// is answered with the nearest ones.
+TEST_F (RenderTool, PresetsAreListedAndAPresetIsTheStartForSet)
+{
+    const auto list = render ({ "--presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+    juce::StringArray lines;
+    lines.addLines (list.output.trimEnd());
+    EXPECT_GE (lines.size(), 16);
+    for (const auto& line : lines)
+    {
+        EXPECT_TRUE (line.containsChar ('\t') && line.upToFirstOccurrenceOf ("\t", false, false).isNotEmpty()
+                     && line.fromFirstOccurrenceOf ("\t", false, false).length() > 10) << line;
+    }
+    EXPECT_TRUE (lines.contains ("Doom Gate\tDark, heavy and gated slow riffs with a deep low end."));
+
+    const auto in = writeInput ("in.wav", 2, 16, false);
+    const auto path = [this] (const char* name) { return dir.getChildFile (name).getFullPathName(); };
+    const auto run = [&] (const juce::StringArray& args, const char* out)
+    {
+        auto all = args;
+        all.addArray ({ "--save-state", path ((juce::String (out) + ".state").toRawUTF8()), in.getFullPathName(), path (out) });
+        const auto result = render (all);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return read (dir.getChildFile (out));
+    };
+
+    // "Doom Gate" by hand: the Tube type and the table's six settings.
+    const auto byHand = run ({ "--set", "mode=Tube", "--set", "fuzz=1", "--set", "tone=0.25", "--set", "gate=-45", "--set", "gateRelease=200",
+                               "--set", "outLowGain=4", "--set", "outLowFreq=90" }, "hand.wav");
+    const auto preset = run ({ "--preset", "doom gate" }, "preset.wav");
+    const auto adjusted = run ({ "--preset", "Doom Gate", "--set", "fuzz=0.5" }, "adjusted.wav");
+    const auto adjustedByHand = run ({ "--set", "mode=Tube", "--set", "fuzz=0.5", "--set", "tone=0.25", "--set", "gate=-45", "--set", "gateRelease=200",
+                                       "--set", "outLowGain=4", "--set", "outLowFreq=90" }, "adjusted-hand.wav");
+    EXPECT_EQ (TestMaxDifference::of (byHand, preset), 0.0f);
+    EXPECT_EQ (TestMaxDifference::of (adjusted, adjustedByHand), 0.0f);
+    EXPECT_GT (TestMaxDifference::of (preset, adjusted), 0.01f);
+    // A state saved after a preset is a plain state block, not a preset's.
+    EXPECT_FALSE (dir.getChildFile ("preset.wav.state").loadFileAsString().contains ("factoryPreset"));
+
+    const auto unknown = render ({ "--preset", "Doom Gait", in.getFullPathName(), path ("x.wav") });
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.output.contains ("\"Doom Gate\"")) << unknown.output;
+}
+
 // --quality standard is the render without the option, sample for sample; high and
 // highest fuzz the same input differently from it and from each other, and the setting
 // is saved with --save-state, so that a render from that state matches.
@@ -191,6 +237,8 @@ TEST_F (RenderTool, BadInputGivesOneLineExitTwoAndNoOutputFile)
         { inPath, out, "--quality" },
         { "--state", notWav.getFullPathName(), inPath, out },
         { "--frobnicate", inPath, out },
+        { "--preset", "Doom Gait", inPath, out },
+        { inPath, out, "--preset" },
         { inPath },
         { inPath, dir.getChildFile ("no/such/dir/out.wav").getFullPathName() },
     };

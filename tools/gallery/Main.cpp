@@ -120,7 +120,7 @@ public:
                     lookAndFeel.drawPopupMenuSectionHeader (g, area, item->text);
                 else
                     lookAndFeel.drawPopupMenuItem (g, area, item->isSeparator, item->isEnabled, false, item->isTicked,
-                                                   false, item->text, {}, nullptr, nullptr);
+                                                   item->subMenu != nullptr, item->text, {}, nullptr, nullptr);
                 y += itemHeight;
             }
         }
@@ -407,6 +407,23 @@ void editor (Gallery& gallery)
     processor.setOfflineQuality (OversamplingQuality::Offline::highest);
     gallery.shootMenu (window, window.view.createQualityMenu(), { 300, 300 }, "editor-quality-menu");
     gallery.shoot (window, "editor-quality-high", 1.0f);
+
+    // The background's whole menu, and its factory presets' submenu with a preset loaded.
+    const auto presetsOf = [&window]
+    {
+        const auto menu = window.view.createContextMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Presets" && it.getItem().subMenu != nullptr)
+                return *it.getItem().subMenu;
+        return juce::PopupMenu();
+    };
+    gallery.shootMenu (window, window.view.createContextMenu(), { 300, 200 }, "editor-context-menu");
+    const auto presets = presetsOf();
+    for (juce::PopupMenu::MenuItemIterator it (presets); it.next();)
+        if (it.getItem().text == "Singing Lead")
+            it.getItem().action();
+    gallery.shootMenu (window, presetsOf(), { 300, 40 }, "editor-presets-menu");
+    gallery.shoot (window, "editor-preset-singing-lead", 1.0f);
 }
 }
 

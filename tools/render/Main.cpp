@@ -6,6 +6,7 @@
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
 #include <iostream>
@@ -54,6 +55,22 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
+    if (options.listPresets)
+    {
+        for (const auto& preset : FactoryPresets::all())
+            std::cout << preset.name << "\t" << preset.description << "\n";
+        return 0;
+    }
+
+    const FactoryPreset* preset = nullptr;
+    if (options.presetName.isNotEmpty())
+    {
+        preset = FactoryPresets::find (options.presetName);
+        if (preset == nullptr)
+            return fail ("no preset named \"" + options.presetName + "\"; the nearest are \""
+                         + FactoryPresets::nearestNames (options.presetName, 3).joinIntoString ("\", \"") + "\" (see --presets)");
+    }
+
     AudioFileIO::Audio audio;
     if (auto read = AudioFileIO::readWav (fileFromArgument (options.inputPath), audio); read.failed())
         return fail (read.getErrorMessage());
@@ -76,6 +93,9 @@ int run (const juce::StringArray& args)
         processor->setRealTimeQuality (options.quality == "standard" ? RealTime::standard : RealTime::high);
         processor->setOfflineQuality (options.quality == "highest" ? Offline::highest : Offline::asRealTime);
     }
+
+    if (preset != nullptr)
+        FactoryPresets::apply (*processor, *preset);
 
     for (const auto& assignment : options.assignments)
         if (auto applied = ParameterAssignment::apply (*processor, assignment); applied.failed())

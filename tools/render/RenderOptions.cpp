@@ -16,7 +16,9 @@ juce::String RenderOptions::usage()
            "  --set ID=VALUE     set a parameter: a plain number is in the parameter's units\n"
            "                     (fuzz=0.3, gate=-40, inHighFreq=3200, mode=1), other text is read\n"
            "                     as the parameter shows it (\"Off\", \"3.2 kHz\", \"30 %\", \"Silicon\")\n"
-           "  --state FILE       load a saved state block before the --set options\n"
+           "  --preset NAME      start from a factory preset (see --presets); the --set options\n"
+           "                     then adjust it\n"
+           "  --state FILE       load a saved state block before --preset and the --set options\n"
            "  --save-state FILE  write the state block after rendering\n"
            "  --block N          host block size (default 512)\n"
            "  --quality Q        oversampling of the fuzz circuits, saved with --save-state:\n"
@@ -26,7 +28,9 @@ juce::String RenderOptions::usage()
            "                     (default: the loaded state's setting, else standard)\n"
            "  --compensate       drop the reported latency so the output lines up with the input\n"
            "  --params           print the parameter table and exit\n"
-           "  --version          print the version and exit\n";
+           "  --version          print the version and exit\n"
+           "  --presets          print the factory presets, a name and a tab and its description\n"
+           "                     a line, and exit\n";
 }
 
 juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions& options)
@@ -55,6 +59,15 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         else if (arg == "--params")
         {
             options.listParameters = true;
+        }
+        else if (arg == "--presets")
+        {
+            options.listPresets = true;
+        }
+        else if (arg == "--preset")
+        {
+            if (auto r = needsValue (options.presetName); r.failed())
+                return r;
         }
         else if (arg == "--compensate")
         {
@@ -107,7 +120,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& args, RenderOptions&
         }
     }
 
-    if (options.showHelp || options.showVersion || options.listParameters)
+    if (options.showHelp || options.showVersion || options.listParameters || options.listPresets)
         return juce::Result::ok();
 
     if (positional.size() != 2)
