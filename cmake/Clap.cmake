@@ -82,4 +82,5 @@ clap_juce_extensions_plugin(TARGET VelmorantFuzz
 # The wrapper is the extension's code, compiled as it is released: its warnings are not ours.
 target_compile_options(VelmorantFuzz_CLAP PRIVATE -w)
 
-install(FILES "$<TARGET_FILE:VelmorantFuzz_CLAP>" DESTINATION lib/clap)
+# Where CLAP hosts look: <prefix>/lib/clap (/usr/lib/clap for the package; ~/.clap per user).
+install(TARGETS VelmorantFuzz_CLAP LIBRARY DESTINATION lib/clap)
