@@ -34,8 +34,9 @@ sanitizer_build()
 }
 
 # The LV2 bundle and the .clap with their hosts add only the two wrappers to what the fuzzer compiles.
+# (Under Xvfb for the CLAP editor test.)
 sanitizer_build build-fuzz "velmorant_state_fuzzer velmorant_lilv_tests velmorant_clap_tests" -DVELMORANT_BUILD_FUZZERS=ON
-ctest --test-dir build-fuzz --output-on-failure --no-tests=error
+"${xvfb[@]}" ctest --test-dir build-fuzz --output-on-failure --no-tests=error
 
 sanitizer_build build-tsan velmorant_thread_tests -DVELMORANT_TSAN=ON
 "${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --no-tests=error

@@ -1,7 +1,8 @@
 # A CLAP host of our own (tests/claphost, on the clap headers alone) loads the built .clap by
 # path. The main build runs it on the release build and compares with the render tool; the
 # AddressSanitizer tree (VELMORANT_BUILD_FUZZERS) on a .clap built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where the tests that need the render tool are skipped.
+# UndefinedBehaviorSanitizer (and a render tool built with them), where the test of Qtractor's
+# scanner is skipped.
 
 find_package(GTest REQUIRED)
 find_package(X11 REQUIRED)
@@ -10,6 +11,12 @@ include(GoogleTest)
 # Debian's Qtractor keeps its plug-in scanner out of PATH.
 find_program(VELMORANT_QTRACTOR_SCAN qtractor_plugin_scan
     PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qtractor" /usr/lib/qtractor NO_DEFAULT_PATH)
+
+# The sanitizer tree builds no tools by default; the render tool, built there with the sanitizers
+# too, is the reference the renders are compared with.
+if(VELMORANT_BUILD_FUZZERS AND NOT TARGET velmorant-render)
+    include("${VELMORANT_ROOT}/cmake/Tools.cmake")
+endif()
 
 set(velmorant_clap_host_sources
     "${VELMORANT_ROOT}/tests/claphost/ClapHost.cpp"
@@ -31,7 +38,8 @@ if(TARGET velmorant-render)
     target_compile_definitions(velmorant_clap_tests PRIVATE "VELMORANT_RENDER_TOOL=\"$<TARGET_FILE:velmorant-render>\"")
     add_dependencies(velmorant_clap_tests velmorant-render)
 endif()
-if(VELMORANT_QTRACTOR_SCAN)
+# The scanner is not built with the sanitizers, so it cannot load the sanitizer tree's .clap.
+if(VELMORANT_QTRACTOR_SCAN AND NOT VELMORANT_BUILD_FUZZERS)
     target_compile_definitions(velmorant_clap_tests PRIVATE VELMORANT_QTRACTOR_SCAN="${VELMORANT_QTRACTOR_SCAN}")
 endif()
 target_link_libraries(velmorant_clap_tests PRIVATE clap X11::X11 GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS} velmorant_warnings)

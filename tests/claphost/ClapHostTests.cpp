@@ -293,6 +293,11 @@ struct RenderCase
     Delivery delivery;
 };
 
+void PrintTo (const RenderCase& c, std::ostream* out)
+{
+    *out << c.sampleRate << " Hz, " << c.channels << (c.delivery == Delivery::stateFromTool ? " channel(s), tool's state" : " channel(s), flushed");
+}
+
 class ClapRenders : public ClapHosted, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P (ClapRenders, BitIdenticalToTheRenderToolWithTheSameSettings)
