@@ -33,8 +33,8 @@ sanitizer_build()
     cmake --build "$dir" -j"$(nproc)" --target $targets
 }
 
-# The LV2 bundle and the .clap with their hosts add only the two wrappers to what the fuzzer compiles.
-# (Under Xvfb for the CLAP editor test.)
+# The LV2 bundle and the .clap with their hosts add only the two wrappers (and the render tool,
+# the CLAP renders' reference) to what the fuzzer compiles; under Xvfb for the CLAP editor test.
 sanitizer_build build-fuzz "velmorant_state_fuzzer velmorant_lilv_tests velmorant_clap_tests" -DVELMORANT_BUILD_FUZZERS=ON
 "${xvfb[@]}" ctest --test-dir build-fuzz --output-on-failure --no-tests=error
 
