@@ -293,7 +293,7 @@ struct RenderCase
     Delivery delivery;
 };
 
-void PrintTo (const RenderCase& c, std::ostream* out)
+static void PrintTo (const RenderCase& c, std::ostream* out)
 {
     *out << c.sampleRate << " Hz, " << c.channels << (c.delivery == Delivery::stateFromTool ? " channel(s), tool's state" : " channel(s), flushed");
 }
@@ -355,7 +355,7 @@ TEST_P (ClapRenders, BitIdenticalToTheRenderToolWithTheSameSettings)
 #endif
 }
 
-std::string renderCaseName (const ::testing::TestParamInfo<RenderCase>& testInfo)
+static std::string renderCaseName (const ::testing::TestParamInfo<RenderCase>& testInfo)
 {
     const char* deliveries[] { "Flushed", "ToolState" };
     return std::to_string ((int) testInfo.param.sampleRate) + (testInfo.param.channels == 1 ? "Mono" : "Stereo")
@@ -507,7 +507,9 @@ TEST_F (ClapHosted, LatencyIsTheProcessorsAndItsChangeIsAnnounced)
     ASSERT_TRUE (host.loadState (std::vector<uint8_t> (highState.begin(), highState.end())));
     host.runMainLoop (200);
     if (high != standard)
+    {
         EXPECT_GE (host.restartRequests.load(), 1) << "a latency change must ask the host to restart the plug-in";
+    }
     if (host.restartRequests > 0)
     {
         host.deactivate();
