@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Velmorant Fuzz (Release), makes the Debian package and the archive in dist/, installs
-# the plug-ins and the factory presets for this user from the archive (its install.sh), and
+# the plug-ins (LV2, VST3, CLAP) and the factory presets for this user from the archive (its install.sh), and
 # renders a demo riff through a few settings and a preset into out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -12,7 +12,7 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_BUILD_TESTS=O
 cmake --build build-release -j"$(nproc)"
 
 # The packages, from the install rules; the archive's install.sh puts the plug-ins in ~/.lv2,
-# ~/.vst3 (and whatever else the archive holds where its hosts look).
+# ~/.vst3, ~/.clap and the presets where their hosts look.
 rm -rf build-release/packages build-release/user-install
 cpack --config build-release/CPackConfig.cmake -B build-release/packages
 mkdir -p dist build-release/user-install

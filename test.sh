@@ -2,8 +2,8 @@
 # Installs dependencies, builds everything and runs every test (GUI tests under Xvfb; the package
 # test makes the Debian package and the archive and installs them into throw-away folders),
 # then the DSP tests of a plain scalar build, and the two lean sanitizer builds (clang):
-# the state fuzzer and the lilv host tests on the LV2 bundle under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
+# the state fuzzer, the lilv host tests on the LV2 bundle and our CLAP host's on the .clap under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the thread test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -34,9 +34,10 @@ sanitizer_build()
     cmake --build "$dir" -j"$(nproc)" --target $targets
 }
 
-# The LV2 bundle and the lilv host add only the LV2 wrapper to what the fuzzer compiles.
-sanitizer_build build-fuzz "velmorant_state_fuzzer velmorant_lilv_tests" -DVELMORANT_BUILD_FUZZERS=ON
-ctest --test-dir build-fuzz --output-on-failure --no-tests=error
+# The LV2 bundle and the .clap with their hosts add only the two wrappers (and the render tool,
+# the CLAP renders' reference) to what the fuzzer compiles; under Xvfb for the CLAP editor test.
+sanitizer_build build-fuzz "velmorant_state_fuzzer velmorant_lilv_tests velmorant_clap_tests" -DVELMORANT_BUILD_FUZZERS=ON
+"${xvfb[@]}" ctest --test-dir build-fuzz --output-on-failure --no-tests=error
 
 sanitizer_build build-tsan velmorant_thread_tests -DVELMORANT_TSAN=ON
 "${xvfb[@]}" ctest --test-dir build-tsan --output-on-failure --no-tests=error

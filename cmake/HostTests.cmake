@@ -92,3 +92,6 @@ target_compile_definitions(velmorant_vst3_parameter_tests PRIVATE
 target_link_libraries(velmorant_vst3_parameter_tests PRIVATE GTest::gtest GTest::gtest_main velmorant_warnings ${CMAKE_DL_LIBS})
 add_dependencies(velmorant_vst3_parameter_tests VelmorantFuzz_VST3)
 gtest_discover_tests(velmorant_vst3_parameter_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# A CLAP host of our own on the .clap (also built in the AddressSanitizer tree).
+include("${VELMORANT_ROOT}/cmake/ClapTests.cmake")

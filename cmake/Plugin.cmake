@@ -104,3 +104,8 @@ function(velmorant_use_shared_code target)
 endfunction()
 
 include("${VELMORANT_ROOT}/cmake/Dsp.cmake")
+
+# CLAP, on Linux.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include("${VELMORANT_ROOT}/cmake/Clap.cmake")
+endif()

@@ -54,6 +54,9 @@ dpkg --root="$root" -s "$name" | grep -q "^Status: install ok installed" || fail
 for file in \
     "lib/lv2/$lv2_bundle/manifest.ttl" "lib/lv2/$lv2_bundle/libVelmorant Fuzz.so" \
     "lib/vst3/$vst3_bundle/Contents/x86_64-linux/Velmorant Fuzz.so" \
+    "lib/clap/Velmorant Fuzz.clap" \
+    "lib/lv2/Velmorant Fuzz Presets.lv2/manifest.ttl" "lib/lv2/Velmorant Fuzz Presets.lv2/presets.ttl" \
+    "share/vst3/presets/Velmorant/Velmorant Fuzz/Sixties Lead.vstpreset" \
     bin/velmorant-fuzz bin/velmorant-render bin/velmorant-riff \
     share/applications/velmorant-fuzz.desktop share/icons/hicolor/256x256/apps/velmorant-fuzz.png \
     share/icons/hicolor/16x16/apps/velmorant-fuzz.png \
@@ -112,13 +115,14 @@ mkdir -p "$home/.lv2/other.lv2" "$home/.lv2/$lv2_bundle" "$home/.vst3/presets/Ve
 echo "# another plug-in" > "$home/.lv2/other.lv2/manifest.ttl"
 echo stale > "$home/.lv2/$lv2_bundle/stale.ttl"
 echo mine > "$home/.vst3/presets/Velmorant/Velmorant Fuzz/Mine.vstpreset"
-# Files of kinds this build does not make yet go where their hosts look, with no change to install.sh.
+# Files install.sh has never heard of still go where their hosts look, with no change to it.
 mkdir -p "$folder/lib/clap" "$folder/share/vst3/presets/Velmorant/Velmorant Fuzz"
 echo clap > "$folder/lib/clap/Example.clap"
 echo preset > "$folder/share/vst3/presets/Velmorant/Velmorant Fuzz/Example.vstpreset"
 
 HOME="$home" "$folder/install.sh" | tee "$work/install.log"
-for placed in ".lv2/$lv2_bundle" ".vst3/$vst3_bundle" ".clap/Example.clap" ".vst3/presets/Velmorant/Velmorant Fuzz/Example.vstpreset"; do
+for placed in ".lv2/$lv2_bundle" ".vst3/$vst3_bundle" ".clap/Velmorant Fuzz.clap" ".lv2/Velmorant Fuzz Presets.lv2" \
+    ".vst3/presets/Velmorant/Velmorant Fuzz/Sixties Lead.vstpreset" ".clap/Example.clap" ".vst3/presets/Velmorant/Velmorant Fuzz/Example.vstpreset"; do
     grep -qxF "Installed: $home/$placed" "$work/install.log" || fail "install.sh does not say it installed ~/$placed"
     [ -e "$home/$placed" ] || fail "install.sh did not install ~/$placed"
 done
