@@ -143,14 +143,19 @@ bool hasOverlongExponent (const juce::String& text)
     return exponent.length() > 4;
 }
 
-void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)
+void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData, const RootProperties& complete)
 {
     destData.reset();
-    if (auto xml = state.copyState().createXml())
+    auto copy = state.copyState();
+
+    if (complete)
+        complete (copy);
+
+    if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes, const RootProperties& take)
 {
     if (data == nullptr || sizeInBytes <= 8 || ! hasValidText (data, sizeInBytes) || ! hasOnlyElementMarkup (data, sizeInBytes))
         return false;
@@ -165,6 +170,10 @@ bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int s
         return false;
 
     prepareForRestore (state, tree);
+
+    if (take)
+        take (tree);
+
     state.replaceState (tree);
     return true;
 }
