@@ -630,7 +630,7 @@ void FuzzBoxProcessor::setOfflineQuality (OversamplingQuality::Offline quality)
 int FuzzBoxProcessor::getOversamplingFactor (OversamplingQuality::Level level) const noexcept
 {
     const auto rate = getSampleRate();
-    return OversamplingQuality::factorFor (level, (int) modeValue->load(), rate > 0.0 ? rate : rateBeforePrepare);
+    return OversamplingQuality::factorFor (level, (int) modeValue.peek (0.0f), rate > 0.0 ? rate : rateBeforePrepare);
 }
 
 double FuzzBoxProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -653,8 +653,16 @@ void FuzzBoxProcessor::setCurrentProgram (int) {}
 const juce::String FuzzBoxProcessor::getProgramName (int) { return {}; }
 void FuzzBoxProcessor::changeProgramName (int, const juce::String&) {}
 
+void FuzzBoxProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (name, value, nullptr);
+}
+
 void FuzzBoxProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
+
     // The quality lives in the two atomics, and is written only into the saved copy.
     StateIO::save (apvts, destData, [this] (juce::ValueTree& copy)
     {
@@ -675,6 +683,7 @@ bool FuzzBoxProcessor::restoreState (const void* data, int sizeInBytes)
 
     // The quality is taken out of the restored tree (a value that means nothing is the
     // default) before it becomes the parameter state.
+    const juce::ScopedLock lock (stateLock);
     const auto restored = StateIO::restore (apvts, data, sizeInBytes, [&] (juce::ValueTree& tree)
     {
         realTime = OversamplingQuality::readRealTime (tree);

@@ -71,6 +71,11 @@ public:
     void setRealTimeQuality (OversamplingQuality::RealTime quality);
     void setOfflineQuality (OversamplingQuality::Offline quality);
 
+    // Sets a property of the state's root, as the editor keeps its size and panels there
+    // (message thread). A host may save the state on another thread at the same time:
+    // both hold stateLock, so the tree never changes while it is copied.
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+
     // The factor a quality level runs at for the selected fuzz type, at the current
     // sample rate (44.1 kHz before the first prepareToPlay).
     int getOversamplingFactor (OversamplingQuality::Level level) const noexcept;
@@ -159,6 +164,7 @@ private:
     // factor's wet path padded to within half a sample of it.
     std::atomic<OversamplingQuality::RealTime> realTimeQuality { OversamplingQuality::RealTime::standard };
     std::atomic<OversamplingQuality::Offline> offlineQuality { OversamplingQuality::Offline::asRealTime };
+    juce::CriticalSection stateLock;   // state saves, restores and root property changes; never the audio thread
     int oversamplingFactor = OversamplingQuality::standardFactor;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[Oversampler::maxStages + 1];   // by stage count
     Oversampler fastOversamplers[Oversampler::maxStages + 1];   // the same filters, both channels side by side
