@@ -3,15 +3,16 @@
 # take, then, in a copy of that session for each format (LV2 and VST3), inserts the plug-in, sets
 # Silicon / fuzz 0.7 / tone 0.6 / mix 0.8 / gate Off, exports, saves, reopens and exports again. The
 # exports must be bit-identical to each other, across formats, and to velmorant-render
-# --compensate on the recorded take.
+# --compensate on the recorded take. Then, in a further copy, the mix goes to 0 and the session
+# is exported at Standard, the quality is set to High in the saved plug-in state, and the
+# reopened session is exported again: Ardour must read the new latency, so that both exports are
+# the take itself, to the sample.
 #
 # usage: scripts/ardour-check.sh [BUILD_DIR]     (default: build; needs the LV2 and VST3
 #                                                 bundles and velmorant-render built there)
 #
-# Ardour 7.3's headless session aborts in close_session() in about half of its runs and does not
-# survive a second export in one process: every step runs in a process of its own, and a step
-# that crashes before it has finished its work is run again (up to 5 attempts). A crash after
-# the step has saved and exported (while closing) loses nothing and is only counted.
+# Every step runs in an ardour7-lua process of its own (Ardour 7.3's headless session does not
+# survive a second export in one process); a step that crashes fails the check.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
@@ -34,6 +35,15 @@ command -v ardour7-lua > /dev/null || { echo "ardour7-lua is missing (Debian pac
 
 work="$(mktemp -d /tmp/velmorant-ardour.XXXXXX)"
 echo "working in $work"
+
+# Ardour 7.3's AVX-512 mixing routines write past the end of a buffer when source and destination
+# are not equally aligned, which corrupts its heap on export, with or without plug-ins (fixed in
+# Ardour 8.10). Where the processor has AVX-512, Ardour is told to use its AVX routines instead
+# (these flags: SSE, AVX and FMA on, AVX-512 off; right where AVX-512 is, since it comes with both).
+if grep -qw avx512f /proc/cpuinfo; then
+    export ARDOUR_FPU_FLAGS=95
+    echo "AVX-512 processor: Ardour runs with ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS"
+fi
 
 # Ardour runs with a home of its own: the built bundles installed as a musician installs them,
 # and a 32-bit float WAV export preset.
@@ -64,50 +74,44 @@ EOF
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$HOME/.vst3/Velmorant Fuzz.vst3"
 mkdir -p "$work/export"
 
-crashes_after_done=0
-retries=0
-
-# run_step TASK FORMAT NAME: one ardour7-lua process, again until it reports its work done.
+# run_step TASK FORMAT NAME [SESSION]: one ardour7-lua process on the session folder (default:
+# the format's); it must finish its work, export NAME (if given) and exit cleanly.
 run_step()
 {
-    local task="$1" format="$2" name="$3" attempt log
-    for attempt in 1 2 3 4 5; do
-        log="$work/$format-$task-$attempt.log"
-        local session="$work/$format"
-        case "$task" in
-            record) rm -rf "$session" ;;
-            insert) rm -rf "$session"; cp -r "$work/take" "$session" ;;
-        esac
-        local exportDir="$work/export-steps/$format-$task"
-        rm -rf "$exportDir"
-        mkdir -p "$exportDir"
-        rm -f "$work/export/$name.wav"
-        local status=0
-        VELMORANT_TASK="$task" VELMORANT_FORMAT="$format" VELMORANT_SESSION="$session" \
-        VELMORANT_EXPORT="$exportDir" VELMORANT_NAME="$name" VELMORANT_PRESET="$preset" \
-            timeout 600 ardour7-lua "$lua" > "$log" 2>&1 || status=$?
-        # The step's one export, under the name the comparisons use.
-        local exported=("$exportDir"/*.wav)
-        if [ -n "$name" ] && [ -s "${exported[0]}" ]; then mv "${exported[0]}" "$work/export/$name.wav"; fi
-        if grep -q VELMORANT-TASK-DONE "$log" && { [ -z "$name" ] || [ -s "$work/export/$name.wav" ]; }; then
-            if [ "$status" -ne 0 ]; then
-                crashes_after_done=$((crashes_after_done + 1))
-                echo "  $format $task: done, then exit status $status while closing"
-            else
-                echo "  $format $task: done"
-            fi
-            return 0
-        fi
-        # Only a crash (a signal) or a hang is tried again; an error of the step is final.
-        if [ "$status" -le 128 ] && [ "$status" -ne 124 ]; then
-            echo "  $format $task: failed with exit status $status (log: $log)"
-            grep -E '\[velmorant\] FAILED|^Error' "$log" || true
-            return 1
-        fi
-        retries=$((retries + 1))
-        echo "  $format $task: attempt $attempt crashed with exit status $status (log: $log)"
-    done
+    local task="$1" format="$2" name="$3" session="${4:-$work/$2}" log
+    log="$work/$format-$task${name:+-$name}.log"
+    case "$task" in
+        record) rm -rf "$session" ;;
+        insert) rm -rf "$session"; cp -r "$work/take" "$session" ;;
+    esac
+    local exportDir="$work/export-steps/$format-$task"
+    rm -rf "$exportDir"
+    mkdir -p "$exportDir"
+    rm -f "$work/export/$name.wav"
+    local status=0
+    VELMORANT_TASK="$task" VELMORANT_FORMAT="$format" VELMORANT_SESSION="$session" \
+    VELMORANT_EXPORT="$exportDir" VELMORANT_NAME="$name" VELMORANT_PRESET="$preset" \
+        timeout 600 ardour7-lua "$lua" > "$log" 2>&1 || status=$?
+    # The step's one export, under the name the comparisons use.
+    local exported=("$exportDir"/*.wav)
+    if [ -n "$name" ] && [ -s "${exported[0]}" ]; then mv "${exported[0]}" "$work/export/$name.wav"; fi
+    if [ "$status" -eq 0 ] && grep -q VELMORANT-TASK-DONE "$log" && { [ -z "$name" ] || [ -s "$work/export/$name.wav" ]; }; then
+        echo "  $format $task: done${name:+, latency $(latency_of "$log")}"
+        return 0
+    fi
+    if grep -q VELMORANT-TASK-DONE "$log"; then
+        echo "  $format $task: work done, then exit status $status (log: $log)"
+    else
+        echo "  $format $task: failed with exit status $status (log: $log)"
+    fi
+    grep -E '\[velmorant\] FAILED|^Error' "$log" || true
     return 1
+}
+
+# The latency Ardour read in the export of a step's log (empty if it printed none).
+latency_of()
+{
+    { grep -o 'latency [0-9]*' "$1" || true; } | tail -1 | cut -d' ' -f2
 }
 
 result=0
@@ -146,6 +150,9 @@ compare_with_render()
     return 1
 }
 
+# What the track plays: a second of silence, then the take.
+python3 "$wavtool" input 48000 "${takes[0]}" "${takes[1]}" "$work/take.wav"
+
 for format in LV2 VST3; do
     echo "$format:"
     run_step insert "$format" "$format-first" || { result=1; continue; }
@@ -155,6 +162,22 @@ for format in LV2 VST3; do
     compare_with_render "$work/export/$format-first.wav" || result=1
     echo -n "  export after reopening against the first: "
     python3 "$wavtool" compare "$work/export/$format-first.wav" "$work/export/$format-second.wav" || result=1
+
+    # Mix 0 at Standard, then High through the saved state: the dry signal, with the latency
+    # Ardour compensates, is the take to the sample at both.
+    high="$work/$format-high"
+    rm -rf "$high"
+    cp -r "$work/$format" "$high"
+    run_step mix0 "$format" "$format-standard-mix0" "$high" || { result=1; continue; }
+    python3 "$wavtool" high "$high" || { result=1; continue; }
+    run_step reopen "$format" "$format-high-mix0" "$high" || { result=1; continue; }
+    for step in "mix0 standard 4" "reopen high 5"; do
+        read -r task quality expected <<< "$step"
+        latency="$(latency_of "$work/$format-$task-$format-$quality-mix0.log")"
+        echo -n "  $quality at mix 0 (latency ${latency:-unknown}, expected $expected) against the take: "
+        if [ "$latency" != "$expected" ]; then echo "wrong latency"; result=1; continue; fi
+        python3 "$wavtool" compare "$work/export/$format-$quality-mix0.wav" "$work/take.wav" || result=1
+    done
 done
 
 if [ -s "$work/export/LV2-first.wav" ] && [ -s "$work/export/VST3-first.wav" ]; then
@@ -162,7 +185,6 @@ if [ -s "$work/export/LV2-first.wav" ] && [ -s "$work/export/VST3-first.wav" ]; 
     python3 "$wavtool" compare "$work/export/LV2-first.wav" "$work/export/VST3-first.wav" || result=1
 fi
 
-echo "steps run again after a crash: $retries; crashes while closing after the work was done: $crashes_after_done"
 if [ "$result" -eq 0 ]; then
     echo "PASS"
     rm -rf "$work"

@@ -260,7 +260,7 @@ void FuzzBoxView::togglePanel (bool input)
 {
     bool& open = input ? inputEqOpen : outputEqOpen;
     open = ! open;
-    processor.apvts.state.setProperty (input ? inputEqOpenProperty : outputEqOpenProperty, open, nullptr);
+    processor.setStateProperty (input ? inputEqOpenProperty : outputEqOpenProperty, open);
     updateSize();
 }
 

@@ -38,9 +38,8 @@ FuzzBoxEditor::FuzzBoxEditor (FuzzBoxProcessor& processorToUse)
     addAndMakeVisible (view);
     tooltipWindow.setLookAndFeel (&view.lookAndFeel);
 
-    auto& state = processor.apvts.state;
-    scale = storedScale (state.getProperty (uiScaleProperty, 1.0));
-    state.setProperty (uiScaleProperty, (double) scale, nullptr);
+    scale = storedScale (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
+    processor.setStateProperty (uiScaleProperty, (double) scale);
 
     setResizable (true, true);
     fitting = true;
@@ -118,7 +117,7 @@ void FuzzBoxEditor::resized()
         {
             lastHeight = getHeight();
             scale = juce::jlimit (minScale, maxScale, t);
-            processor.apvts.state.setProperty (uiScaleProperty, (double) scale, nullptr);
+            processor.setStateProperty (uiScaleProperty, (double) scale);
         }
     }
 

@@ -2,6 +2,10 @@
 
 #include "dsp/stages/Oversampler.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace OversamplingQuality
 {
 namespace
@@ -34,6 +38,57 @@ Level levelInEffect (RealTime realTime, Offline offline, bool isNonRealtime) noe
     return realTime == RealTime::high ? Level::high : Level::standard;
 }
 
+float filterDelay (int factor)
+{
+    static const auto delays = []
+    {
+        std::array<float, Oversampler::maxStages + 1> byStages {};
+
+        for (int stages = 1; stages <= Oversampler::maxStages; ++stages)
+        {
+            Oversampler oversampler;
+            oversampler.prepare (1 << stages, 1, 1);
+            byStages[(size_t) stages] = oversampler.getLatencyInSamples();
+        }
+
+        return byStages;
+    }();
+
+    return delays[(size_t) Oversampler::stagesForFactor (factor)];
+}
+
+int latencyFor (RealTime realTime, Offline offline, double sampleRate) noexcept
+{
+    const auto realTimeLevel = levelInEffect (realTime, offline, false);
+    auto longest = 0.0f;
+
+    for (int type = 0; type <= tubeType; ++type)
+    {
+        longest = std::max (longest, filterDelay (factorFor (realTimeLevel, type, sampleRate)));
+
+        if (offline == Offline::highest)
+            longest = std::max (longest, filterDelay (factorFor (Level::highest, type, sampleRate)));
+    }
+
+    return (int) std::round (longest);
+}
+
+int largestLatency (double sampleRate) noexcept
+{
+    auto largest = 0;
+
+    for (const auto realTime : { RealTime::standard, RealTime::high })
+        for (const auto offline : { Offline::asRealTime, Offline::highest })
+            largest = std::max (largest, latencyFor (realTime, offline, sampleRate));
+
+    return largest;
+}
+
+int paddingFor (int factor, int latency) noexcept
+{
+    return std::max (0, (int) std::round ((float) latency - filterDelay (factor)));
+}
+
 RealTime readRealTime (const juce::ValueTree& state)
 {
     return state.getProperty (realTimeProperty).toString() == highValue ? RealTime::high : RealTime::standard;
@@ -58,5 +113,11 @@ void write (juce::ValueTree& state, Offline offline)
         state.setProperty (offlineProperty, highestValue, nullptr);
     else
         state.removeProperty (offlineProperty, nullptr);
+}
+
+void clear (juce::ValueTree& state)
+{
+    state.removeProperty (realTimeProperty, nullptr);
+    state.removeProperty (offlineProperty, nullptr);
 }
 }

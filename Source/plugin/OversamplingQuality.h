@@ -46,6 +46,24 @@ namespace OversamplingQuality
     // The level the audio path runs while the host renders offline or in real time.
     Level levelInEffect (RealTime realTime, Offline offline, bool isNonRealtime) noexcept;
 
+    // The wet path's delay through the oversampling filters at a factor, in base-rate
+    // samples: a fraction, the same at every sample rate. The filters are designed once,
+    // by the first call (which allocates); later calls only read.
+    float filterDelay (int factor);
+
+    // The latency the host is told: the whole number of samples nearest the longest
+    // filter delay among the factors the settings may run at the rate, for the three
+    // types: the real-time level's, and the Highest level's when offline renders run it.
+    // It follows the settings only, never the fuzz type or the host's offline flag.
+    int latencyFor (RealTime realTime, Offline offline, double sampleRate) noexcept;
+
+    // The largest latency any settings give at the rate.
+    int largestLatency (double sampleRate) noexcept;
+
+    // The whole samples a factor's wet path is delayed by after its last down-sampling
+    // stage, so that its delay lies within half a sample of the latency.
+    int paddingFor (int factor, int latency) noexcept;
+
     // The choices stored in a state tree; a missing or unknown value is the default.
     RealTime readRealTime (const juce::ValueTree& state);
     Offline readOffline (const juce::ValueTree& state);
@@ -53,4 +71,7 @@ namespace OversamplingQuality
     // Stores a choice in a state tree, removing its property at the default.
     void write (juce::ValueTree& state, RealTime realTime);
     void write (juce::ValueTree& state, Offline offline);
+
+    // Removes both choices from a state tree.
+    void clear (juce::ValueTree& state);
 }

@@ -23,6 +23,10 @@ namespace
     // Host samples beyond this magnitude are treated as garbage and silenced.
     constexpr float runawayLimit = 64.0f;
 
+    // The sample rate the quality's factors and latency are shown and reported for
+    // before the host gives one.
+    constexpr double rateBeforePrepare = 44100.0;
+
     bool isOn (const FiniteParameterValue& value) noexcept
     {
         return SwitchValue::isOn (value.load());
@@ -98,13 +102,6 @@ namespace
         return oversampler;
     }
 
-    // The oversampler's delay in whole samples: the latency the host is told and the dry
-    // path's delay. It comes from the filters alone, whatever the rate or channel count.
-    int wholeSampleLatency (const juce::dsp::Oversampling<float>& oversampler) noexcept
-    {
-        return (int) std::round (oversampler.getLatencyInSamples());
-    }
-
     void sanitise (juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -140,7 +137,7 @@ FuzzBoxProcessor::FuzzBoxProcessor()
     outputEq.attach (apvts, ParamIds::outPrefix);
 
     // Hosts may ask for the latency before the first prepareToPlay.
-    setLatencySamples (wholeSampleLatency (*makeOversampler (1, OversamplingQuality::standardFactor)));
+    reportLatency();
 }
 
 FuzzBoxProcessor::~FuzzBoxProcessor() = default;
@@ -154,14 +151,81 @@ const juce::String FuzzBoxProcessor::getName() const { return "Velmorant Fuzz"; 
 
 void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    numChannelsToProcess = getTotalNumOutputChannels() >= 2 ? 2 : 1;
-    chunkSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
-
-    // An oversampler for every factor from 4 up to the largest any quality and type may
-    // ask for at this rate, so that a change of factor allocates nothing.
-    sampleRateInUse = sampleRate;
+    const auto numChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
+    const auto blockSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
     const auto largestFactor = OversamplingQuality::factorFor (OversamplingQuality::Level::highest, 0, sampleRate);
 
+    // Hosts may prepare again with nothing changed (some on their audio thread, after
+    // every export): the filters and buffers are kept and only cleared then.
+    if (oversampler != nullptr && sampleRate == sampleRateInUse && blockSize == chunkSize
+        && numChannels == numChannelsToProcess)
+    {
+        for (int stages = 0; stages <= Oversampler::maxStages; ++stages)
+        {
+            if (oversamplers[stages] != nullptr)
+            {
+                oversamplers[stages]->reset();
+                fastOversamplers[stages].reset();
+            }
+        }
+
+        dryDelay.reset();
+        wetPadding.reset();
+    }
+    else
+    {
+        numChannelsToProcess = numChannels;
+        chunkSize = blockSize;
+        sampleRateInUse = sampleRate;
+        allocate (largestFactor);
+    }
+
+    reportedLatency = selectedLatency();
+    latencyToReach = reportedLatency;
+    setLatencySamples (reportedLatency);
+    dryDelay.setDelay (reportedLatency);
+    dryTapFade.reset (sampleRate, modeFadeSeconds);
+    dryTapFade.setCurrentAndTargetValue (1.0f);
+
+    toneControl.prepare (sampleRate);
+
+    toneSmoothed.reset (sampleRate, toneRampSeconds);
+    toneSmoothed.setCurrentAndTargetValue (toneValue->load());
+    fuzzSmoothed.reset (sampleRate, fuzzRampSeconds);
+    fuzzSmoothed.setCurrentAndTargetValue (fuzzValue->load());
+
+    inputEqParamCache = inputEq.currentSettings();
+
+    activeMode = (int) modeValue->load();
+    driveSmoothed.setCurrentAndTargetValue (fuzzValue->load());
+    activateFactor (selectedFactor (activeMode));
+    wetPadding.setDelay (OversamplingQuality::paddingFor (oversamplingFactor, reportedLatency));
+
+    modeFade.reset (sampleRate, modeFadeSeconds);
+    modeFade.setCurrentAndTargetValue (1.0f);
+    volumeSmoothed.reset (sampleRate, volumeRampSeconds);
+    volumeSmoothed.setCurrentAndTargetValue (volumeGain (volumeValue->load()));
+    mixSmoothed.reset (sampleRate, mixRampSeconds);
+    mixSmoothed.setCurrentAndTargetValue (mixValue->load());
+
+    noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
+
+    inputEq.prepare (sampleRate);
+    outputEq.prepare (sampleRate);
+
+    bypassSmoothed.reset (sampleRate, bypassRampSeconds);
+    bypassSmoothed.setCurrentAndTargetValue (isOn (bypassValue) ? 1.0f : 0.0f);
+
+    autoGain.reset (sampleRate);
+
+    autoGainSmoothed.reset (sampleRate, autoGainRampSeconds);
+    autoGainSmoothed.setCurrentAndTargetValue (isOn (autoGainValue) ? 1.0f : 0.0f);
+}
+
+void FuzzBoxProcessor::allocate (int largestFactor)
+{
+    // An oversampler for every factor from 4 up to the largest any quality and type may
+    // ask for at this rate, so that a change of factor allocates nothing.
     for (int stages = 0; stages <= Oversampler::maxStages; ++stages)
     {
         const auto factor = 1 << stages;
@@ -177,55 +241,28 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         fastOversamplers[stages].prepare (factor, numChannelsToProcess, chunkSize);
     }
 
-    // The standard factor's latency, whatever the factor.
-    reportedLatency = wholeSampleLatency (*oversamplers[Oversampler::stagesForFactor (OversamplingQuality::standardFactor)]);
-    setLatencySamples (reportedLatency);
+    // The dry path long enough for the largest latency any settings give here, the wet
+    // path's padding for the largest any factor needs for it.
+    const auto largestLatency = OversamplingQuality::largestLatency (sampleRateInUse);
+    auto largestPadding = 0;
 
-    dryDelay.prepare (numChannelsToProcess, reportedLatency);
+    for (int factor = OversamplingQuality::standardFactor; factor <= largestFactor; factor *= 2)
+        largestPadding = std::max (largestPadding, OversamplingQuality::paddingFor (factor, largestLatency));
 
-    toneControl.prepare (sampleRate);
-
-    toneSmoothed.reset (sampleRate, toneRampSeconds);
-    toneSmoothed.setCurrentAndTargetValue (toneValue->load());
-    fuzzSmoothed.reset (sampleRate, fuzzRampSeconds);
-    fuzzSmoothed.setCurrentAndTargetValue (fuzzValue->load());
-
-    inputEqParamCache = inputEq.currentSettings();
-
-    activeMode = (int) modeValue->load();
-    driveSmoothed.setCurrentAndTargetValue (fuzzValue->load());
-    activateFactor (selectedFactor (activeMode));
-
-    modeFade.reset (sampleRate, modeFadeSeconds);
-    modeFade.setCurrentAndTargetValue (1.0f);
-    volumeSmoothed.reset (sampleRate, volumeRampSeconds);
-    volumeSmoothed.setCurrentAndTargetValue (volumeGain (volumeValue->load()));
-    mixSmoothed.reset (sampleRate, mixRampSeconds);
-    mixSmoothed.setCurrentAndTargetValue (mixValue->load());
+    dryDelay.prepare (numChannelsToProcess, largestLatency);
+    wetPadding.prepare (numChannelsToProcess, largestPadding);
 
     dryBuffer.setSize (numChannelsToProcess, chunkSize);
+    delayScratch.setSize (numChannelsToProcess, chunkSize);
 
     for (auto* values : { &cleanInputMono, &eqInputMono, &inputEqAmounts, &fuzzInputMono, &toneLowGains,
                           &toneHighGains, &autoGains, &mixCorrections, &outputEqAmounts, &ramps.fuzz, &ramps.tone,
-                          &ramps.volume, &ramps.mix, &ramps.bypass, &ramps.fade, &ramps.autoGain })
+                          &ramps.volume, &ramps.mix, &ramps.bypass, &ramps.fade, &ramps.autoGain, &ramps.dryTap })
         values->assign ((size_t) chunkSize, 0.0f);
 
     gateGains.assign ((size_t) chunkSize, 1.0f);
     driveGains.assign ((size_t) chunkSize * (size_t) largestFactor, 0.0f);
     equalisedBuffer.setSize (numChannelsToProcess, chunkSize);
-
-    noiseGate.reset (sampleRate, gateValue->load(), gateReleaseValue->load(), gateFloorValue->load());
-
-    inputEq.prepare (sampleRate);
-    outputEq.prepare (sampleRate);
-
-    bypassSmoothed.reset (sampleRate, bypassRampSeconds);
-    bypassSmoothed.setCurrentAndTargetValue (isOn (bypassValue) ? 1.0f : 0.0f);
-
-    autoGain.reset (sampleRate);
-
-    autoGainSmoothed.reset (sampleRate, autoGainRampSeconds);
-    autoGainSmoothed.setCurrentAndTargetValue (isOn (autoGainValue) ? 1.0f : 0.0f);
 }
 
 void FuzzBoxProcessor::releaseResources() {}
@@ -264,6 +301,8 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     for (int ch = 0; ch < audio.numChannels; ++ch)
         audio.channels[ch] = chunk.getWritePointer (ch);
 
+    latencyToReach = selectedLatency();
+
     feedMeters (inputPeaks, chunk, audio.numChannels);
     runGate (audio);
     delayDry (audio);
@@ -271,11 +310,12 @@ void FuzzBoxProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     applyFuzz (audio);
     applyToneAndAnalysis (audio);
 
-    // A new fuzz type or oversampling level fades the wet path out; the circuits
-    // switch once it is silent.
+    // A new fuzz type, oversampling level or latency fades the wet path out; the
+    // circuits switch once it is silent.
     const auto selectedType = (int) modeValue->load();
     const auto factor = selectedFactor (selectedType);
-    modeFade.setTargetValue (selectedType == activeMode && factor == oversamplingFactor ? 1.0f : 0.0f);
+    const auto unchanged = selectedType == activeMode && factor == oversamplingFactor && latencyToReach == reportedLatency;
+    modeFade.setTargetValue (unchanged ? 1.0f : 0.0f);
 
     applyOutputEqAndMix (audio);
     feedMeters (outputPeaks, chunk, audio.numChannels);
@@ -290,8 +330,38 @@ void FuzzBoxProcessor::runGate (const ChunkAudio& audio) noexcept
 
 void FuzzBoxProcessor::delayDry (const ChunkAudio& audio) noexcept
 {
+    const auto numSamples = audio.numSamples;
+
+    // A new latency: the dry path crossfades from its delay to the new one in the time
+    // the wet path takes to fade out.
+    if (! dryTapFade.isSmoothing() && latencyToReach != dryDelay.getDelay())
+    {
+        dryTapBefore = dryDelay.getDelay();
+        dryDelay.setDelay (latencyToReach);
+        dryTapFade.setCurrentAndTargetValue (0.0f);
+        dryTapFade.setTargetValue (1.0f);
+    }
+
+    if (! dryTapFade.isSmoothing())
+    {
+        for (int ch = 0; ch < audio.numChannels; ++ch)
+            dryDelay.process (ch, audio.channels[ch], dryBuffer.getWritePointer (ch), numSamples);
+
+        return;
+    }
+
+    takeRamp (dryTapFade, ramps.dryTap, numSamples);
+
     for (int ch = 0; ch < audio.numChannels; ++ch)
-        dryDelay.process (ch, audio.channels[ch], dryBuffer.getWritePointer (ch), audio.numSamples);
+    {
+        auto* before = delayScratch.getWritePointer (ch);
+        auto* dry = dryBuffer.getWritePointer (ch);
+        dryDelay.read (ch, audio.channels[ch], before, numSamples, dryTapBefore);
+        dryDelay.process (ch, audio.channels[ch], dry, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            dry[i] = before[i] + (dry[i] - before[i]) * ramps.dryTap[(size_t) i];
+    }
 }
 
 void FuzzBoxProcessor::applyInputEq (const ChunkAudio& audio) noexcept
@@ -375,6 +445,17 @@ void FuzzBoxProcessor::applyFuzz (const ChunkAudio& audio) noexcept
         const float* drives[2] { driveGains.data(), driveGains.data() };
         FuzzCircuit::processBlock (circuits, up, drives, numChannels, numOversampled, settledDrive);
         fastOversampler->processDown (audio.channels, numChannels, numSamples);
+    }
+
+    // The padding that brings this factor's delay to the latency.
+    if (wetPadding.getDelay() > 0)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* padded = delayScratch.getWritePointer (ch);
+            wetPadding.process (ch, audio.channels[ch], padded, numSamples);
+            std::copy (padded, padded + numSamples, audio.channels[ch]);
+        }
     }
 }
 
@@ -477,7 +558,8 @@ void FuzzBoxProcessor::applyOutputEqAndMix (const ChunkAudio& audio) noexcept
 
 void FuzzBoxProcessor::switchCircuits (int type, int factor) noexcept
 {
-    if ((type != activeMode || factor != oversamplingFactor) && modeFade.getCurrentValue() <= 0.0f)
+    if ((type != activeMode || factor != oversamplingFactor || latencyToReach != reportedLatency)
+        && modeFade.getCurrentValue() <= 0.0f)
     {
         activeMode = type;
 
@@ -487,6 +569,9 @@ void FuzzBoxProcessor::switchCircuits (int type, int factor) noexcept
             for (auto& circuit : fuzzCircuits)
                 circuit.prepare (activeMode, oversampledRate);
 
+        reportedLatency = latencyToReach;
+        wetPadding.setDelay (OversamplingQuality::paddingFor (oversamplingFactor, reportedLatency));
+        wetPadding.reset();
         modeFade.setTargetValue (1.0f);
     }
 }
@@ -518,23 +603,34 @@ void FuzzBoxProcessor::activateFactor (int factor) noexcept
     driveSmoothed.setTargetValue (target);
 }
 
+int FuzzBoxProcessor::selectedLatency() const noexcept
+{
+    return OversamplingQuality::latencyFor (realTimeQuality.load(), offlineQuality.load(), sampleRateInUse);
+}
+
+void FuzzBoxProcessor::reportLatency()
+{
+    const auto rate = getSampleRate();
+    setLatencySamples (OversamplingQuality::latencyFor (realTimeQuality.load(), offlineQuality.load(),
+                                                        rate > 0.0 ? rate : rateBeforePrepare));
+}
+
 void FuzzBoxProcessor::setRealTimeQuality (OversamplingQuality::RealTime quality)
 {
     realTimeQuality.store (quality);
-    OversamplingQuality::write (apvts.state, quality);
+    reportLatency();
 }
 
 void FuzzBoxProcessor::setOfflineQuality (OversamplingQuality::Offline quality)
 {
     offlineQuality.store (quality);
-    OversamplingQuality::write (apvts.state, quality);
+    reportLatency();
 }
 
 int FuzzBoxProcessor::getOversamplingFactor (OversamplingQuality::Level level) const noexcept
 {
-    constexpr double rateBeforePrepare = 44100.0;
     const auto rate = getSampleRate();
-    return OversamplingQuality::factorFor (level, (int) modeValue->load(), rate > 0.0 ? rate : rateBeforePrepare);
+    return OversamplingQuality::factorFor (level, (int) modeValue.peek (0.0f), rate > 0.0 ? rate : rateBeforePrepare);
 }
 
 double FuzzBoxProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -557,9 +653,22 @@ void FuzzBoxProcessor::setCurrentProgram (int) {}
 const juce::String FuzzBoxProcessor::getProgramName (int) { return {}; }
 void FuzzBoxProcessor::changeProgramName (int, const juce::String&) {}
 
+void FuzzBoxProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (name, value, nullptr);
+}
+
 void FuzzBoxProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateIO::save (apvts, destData);
+    const juce::ScopedLock lock (stateLock);
+
+    // The quality lives in the two atomics, and is written only into the saved copy.
+    StateIO::save (apvts, destData, [this] (juce::ValueTree& copy)
+    {
+        OversamplingQuality::write (copy, realTimeQuality.load());
+        OversamplingQuality::write (copy, offlineQuality.load());
+    });
 }
 
 void FuzzBoxProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -569,12 +678,24 @@ void FuzzBoxProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool FuzzBoxProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (! StateIO::restore (apvts, data, sizeInBytes))
+    // The quality is taken out of the restored tree (a value that means nothing is the
+    // default) before it becomes the parameter state; a factory preset leaves it as it is.
+    auto realTime = realTimeQuality.load();
+    auto offline = offlineQuality.load();
+    const juce::ScopedLock lock (stateLock);
+    const auto restored = StateIO::restore (apvts, data, sizeInBytes, [&] (juce::ValueTree& tree)
+    {
+        realTime = OversamplingQuality::readRealTime (tree);
+        offline = OversamplingQuality::readOffline (tree);
+        OversamplingQuality::clear (tree);
+    });
+
+    if (! restored)
         return false;
 
-    // Read back through the setters, which also drop a value that means nothing.
-    setRealTimeQuality (OversamplingQuality::readRealTime (apvts.state));
-    setOfflineQuality (OversamplingQuality::readOffline (apvts.state));
+    realTimeQuality.store (realTime);
+    offlineQuality.store (offline);
+    reportLatency();
     return true;
 }
 

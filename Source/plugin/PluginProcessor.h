@@ -63,11 +63,18 @@ public:
     const AutoGain& getAutoGain() const noexcept { return autoGain; }
 
     // The oversampling quality, saved in the state (message thread). A change while
-    // playing takes effect inside a short fade of the wet path, as a type change does.
+    // playing takes effect inside a short fade of the wet path, as a type change does,
+    // and tells the host the latency the new settings give; the dry path crossfades to
+    // that delay in the same time.
     OversamplingQuality::RealTime getRealTimeQuality() const noexcept { return realTimeQuality.load(); }
     OversamplingQuality::Offline getOfflineQuality() const noexcept { return offlineQuality.load(); }
     void setRealTimeQuality (OversamplingQuality::RealTime quality);
     void setOfflineQuality (OversamplingQuality::Offline quality);
+
+    // Sets a property of the state's root, as the editor keeps its size and panels there
+    // (message thread). A host may save the state on another thread at the same time:
+    // both hold stateLock, so the tree never changes while it is copied.
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
 
     // The factor a quality level runs at for the selected fuzz type, at the current
     // sample rate (44.1 kHz before the first prepareToPlay).
@@ -122,6 +129,14 @@ private:
     int selectedFactor (int type) const noexcept;
     // Makes factor the one the fuzz circuits run at, from cleared filter states.
     void activateFactor (int factor) noexcept;
+    // The latency the quality settings give at the sample rate in use.
+    int selectedLatency() const noexcept;
+    // Tells the host the latency the quality settings give (message thread).
+    void reportLatency();
+
+    // Builds the oversamplers, delays and scratch buffers for the rate, block size and
+    // channel count in use.
+    void allocate (int largestFactor);
 
     // Takes over the input equaliser's current settings; true if an edit changed its
     // sound (a changed mid Q counts only while the mid band has gain).
@@ -144,10 +159,12 @@ private:
     // The fuzz circuits run at oversamplingFactor times the host rate, which the
     // quality in effect and the fuzz type choose. There is an oversampler per stage
     // count, each prepared for every factor any quality may ask for at the sample rate,
-    // so a change of factor allocates nothing. The reported latency is the standard
-    // factor's, whatever the factor.
+    // so a change of factor allocates nothing. The reported latency follows the quality
+    // settings (OversamplingQuality::latencyFor); the dry path is delayed by it, and each
+    // factor's wet path padded to within half a sample of it.
     std::atomic<OversamplingQuality::RealTime> realTimeQuality { OversamplingQuality::RealTime::standard };
     std::atomic<OversamplingQuality::Offline> offlineQuality { OversamplingQuality::Offline::asRealTime };
+    juce::CriticalSection stateLock;   // state saves, restores and root property changes; never the audio thread
     int oversamplingFactor = OversamplingQuality::standardFactor;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[Oversampler::maxStages + 1];   // by stage count
     Oversampler fastOversamplers[Oversampler::maxStages + 1];   // the same filters, both channels side by side
@@ -156,9 +173,13 @@ private:
     double sampleRateInUse = 0.0;
     int chunkSize = 0;
     int numChannelsToProcess = 0;
-    int reportedLatency = 0;
-    WholeSampleDelay dryDelay;
+    int reportedLatency = 0;        // the latency the wet path is padded for now
+    int latencyToReach = 0;         // the settings' latency, taken at the start of a chunk
+    WholeSampleDelay dryDelay;      // at the latency; while dryTapFade runs, from dryTapBefore to it
+    int dryTapBefore = 0;
+    WholeSampleDelay wetPadding;
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> delayScratch;   // a second delay tap of the dry path, or the padded wet path
     double oversampledRate = 0.0;
     FuzzCircuit fuzzCircuits[2];
     int activeMode = 0;
@@ -187,12 +208,13 @@ private:
     juce::SmoothedValue<float> mixSmoothed;
     juce::SmoothedValue<float> bypassSmoothed;
     juce::SmoothedValue<float> modeFade;
+    juce::SmoothedValue<float> dryTapFade;
     juce::SmoothedValue<float> autoGainSmoothed;
 
     // The ramps' values over one chunk, each taken just before its first use.
     struct RampValues
     {
-        std::vector<float> fuzz, tone, volume, mix, bypass, fade, autoGain;
+        std::vector<float> fuzz, tone, volume, mix, bypass, fade, autoGain, dryTap;
     };
 
     RampValues ramps;

@@ -39,7 +39,7 @@ namespace
     }
 
     // A factory preset's tree takes over the root properties the state has now (the
-    // editor's and the quality's; the marker goes with them), and loses its bypass child,
+    // editor's; the marker goes with them), and loses its bypass child,
     // so that the bypass switch keeps its current value as any parameter the tree does
     // not mention does.
     void keepAllButTheSound (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
@@ -157,14 +157,19 @@ bool hasOverlongExponent (const juce::String& text)
     return exponent.length() > 4;
 }
 
-void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData)
+void save (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destData, const RootProperties& complete)
 {
     destData.reset();
-    if (auto xml = state.copyState().createXml())
+    auto copy = state.copyState();
+
+    if (complete)
+        complete (copy);
+
+    if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes, const RootProperties& take)
 {
     if (data == nullptr || sizeInBytes <= 8 || ! hasValidText (data, sizeInBytes) || ! hasOnlyElementMarkup (data, sizeInBytes))
         return false;
@@ -178,10 +183,15 @@ bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int s
     if (! tree.isValid())
         return false;
 
-    if (tree.hasProperty (factoryPresetProperty))
+    const auto isFactoryPreset = tree.hasProperty (factoryPresetProperty);
+    if (isFactoryPreset)
         keepAllButTheSound (state, tree);
 
     prepareForRestore (state, tree);
+
+    if (take && ! isFactoryPreset)
+        take (tree);
+
     state.replaceState (tree);
     return true;
 }

@@ -382,7 +382,11 @@ TEST_F (FuzzBoxViewTest, QualityMenuSetsTheQualityAndTheMarkerShowsHigh)
     ASSERT_TRUE (chooseHigh != nullptr);
     chooseHigh();
     EXPECT_EQ (processor.getRealTimeQuality(), OversamplingQuality::RealTime::high);
-    EXPECT_EQ (processor.apvts.state.getProperty ("oversampling").toString(), "high");
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (savedXml, nullptr);
+    EXPECT_EQ (savedXml->getStringAttribute ("oversampling"), "high");
     view.timerCallback();
     EXPECT_EQ (view.shownQualityMarker, "HQ 8" + times);
 

@@ -435,7 +435,8 @@ juce::MemoryBlock withRootAttribute (const juce::MemoryBlock& hostState, const c
 // A host that renders offline tells the VST3 plug-in so through its process mode. With
 // offline renders set to Highest, that render fuzzes differently from the real-time one
 // (an instance without the setting renders offline exactly as in real time), and the
-// latency the host reads is the same in both.
+// latency the host reads is the same in both: the settings', 5 samples with Highest
+// offline, 4 without, read by the host as soon as a restored state changes them.
 TEST (HostedVst3, OfflineRenderRunsHighestWithTheSameLatency)
 {
     juce::String error;
@@ -449,6 +450,8 @@ TEST (HostedVst3, OfflineRenderRunsHighestWithTheSameLatency)
     const auto withHighest = withRootAttribute (hostState, "offlineOversampling", "highest");
     ASSERT_FALSE (withHighest.isEmpty());
     highest->setStateInformation (withHighest.getData(), (int) withHighest.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (highest->getLatencySamples(), 5);
 
     juce::MemoryBlock savedAgain;
     highest->getStateInformation (savedAgain);
@@ -496,6 +499,7 @@ TEST (HostedVst3, OfflineRenderRunsHighestWithTheSameLatency)
     const auto realTime = render (*highest, false);
     const auto offline = render (*highest, true);
     const auto plainOffline = render (*plain, true);
+    const auto plainRealTime = render (*plain, false);
 
     const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
@@ -508,11 +512,17 @@ TEST (HostedVst3, OfflineRenderRunsHighestWithTheSameLatency)
         return largest;
     };
 
-    EXPECT_GT (realTime.latency, 0);
+    EXPECT_EQ (realTime.latency, 5);
     EXPECT_EQ (offline.latency, realTime.latency);
-    EXPECT_EQ (plainOffline.latency, realTime.latency);
-    EXPECT_EQ (difference (plainOffline.audio, realTime.audio), 0.0f);
+    EXPECT_EQ (plainRealTime.latency, 4);
+    EXPECT_EQ (plainOffline.latency, plainRealTime.latency);
+    EXPECT_EQ (difference (plainOffline.audio, plainRealTime.audio), 0.0f);
     EXPECT_GT (difference (offline.audio, realTime.audio), 1.0e-4f);
+
+    // Back to the defaults through the state: the host reads 4 again.
+    highest->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (highest->getLatencySamples(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedFormat, ::testing::Values (Format::vst3, Format::lv2),

@@ -51,6 +51,7 @@ public:
         bool isValid() const { return instance != nullptr; }
 
         void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
+        void setFreeWheeling (bool freeWheeling) { freeWheelingValue = freeWheeling ? 1.0f : 0.0f; }
         void setFloat (const std::string& propertyUri, float value);
         void setInt (const std::string& propertyUri, int value);
         void setBool (const std::string& propertyUri, bool value);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <regex>
 #include <set>
 
 // The built LV2 bundle in a host that is not JUCE: what the Turtle promises, what the plug-in
@@ -418,5 +420,101 @@ TEST_F (LilvHosted, BlockLongerThanAnnouncedIsProcessedInFull)
     EXPECT_EQ (whole, left);
     // The last piece, past twice the announced length, carries sound.
     EXPECT_GT (*std::max_element (whole.begin() + 2 * LilvHost::maxBlockLength, whole.begin() + length), 0.05f);
+}
+
+// The plug-in's block travels in the saved Turtle as the wrapper's own base64 text: the
+// byte count, a dot, then six bits a character, least significant bit first.
+const std::string base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+std::string fromBase64 (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    std::string bytes (std::stoul (text.substr (0, dot)), '\0');
+    size_t bit = 0;
+
+    for (const auto c : text.substr (dot + 1))
+        for (int k = 0; k < 6; ++k, ++bit)
+            if (bit < 8 * bytes.size())
+                bytes[bit >> 3] = (char) (bytes[bit >> 3] | (((base64Alphabet.find (c) >> k) & 1) << (bit & 7)));
+
+    return bytes;
+}
+
+std::string toBase64 (const std::string& bytes)
+{
+    auto text = std::to_string (bytes.size()) + ".";
+
+    for (size_t i = 0; i < (8 * bytes.size() + 5) / 6; ++i)
+    {
+        size_t value = 0;
+
+        for (size_t k = 0, bit = 6 * i; k < 6 && bit < 8 * bytes.size(); ++k, ++bit)
+            value |= (size_t) ((((unsigned char) bytes[bit >> 3]) >> (bit & 7)) & 1) << k;
+
+        text += base64Alphabet[value];
+    }
+
+    return text;
+}
+
+// A saved Turtle state with the attribute given to the root element of the plug-in's block
+// ("VC2!", the text's length, the XML text, a zero byte); empty if it has no such block.
+std::string withRootAttribute (const std::string& turtle, const std::string& attribute)
+{
+    std::smatch found;
+
+    if (! std::regex_search (turtle, found, std::regex ("\"([0-9]+\\.[A-Za-z0-9.+]+)\"")))
+        return {};
+
+    auto block = fromBase64 (found[1].str());
+    const auto root = block.find ("<PARAMS");
+
+    if (block.compare (0, 4, "VC2!") != 0 || root == std::string::npos)
+        return {};
+
+    block.insert (root + 7, " " + attribute);
+    const auto length = (uint32_t) (block.size() - 9);
+
+    for (int i = 0; i < 4; ++i)
+        block[(size_t) (4 + i)] = (char) ((length >> (8 * i)) & 0xff);
+
+    return found.prefix().str() + "\"" + toBase64 (block) + "\"" + found.suffix().str();
+}
+
+// The latency port follows the quality settings a restored state brings (4 samples at the
+// defaults, 5 with High or with Highest offline, at 48 kHz), from the first block after the
+// restore, and stays when the host starts and stops free-wheeling (rendering offline).
+TEST_F (LilvHosted, LatencyFollowsTheRestoredQualityAndNotTheFreeWheeling)
+{
+    ASSERT_NE (plugin, nullptr);
+    auto instance = instantiate();
+    const auto silence = std::vector<float> (blockSize, 0.0f);
+    instance->run (silence, silence);
+    EXPECT_EQ (instance->latency(), 4);
+
+    const auto saved = instance->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    for (const auto& [attribute, latency] : { std::pair<std::string, int> ("oversampling=\"high\"", 5),
+                                              std::pair<std::string, int> ("offlineOversampling=\"highest\"", 5) })
+    {
+        SCOPED_TRACE (attribute);
+        const auto changed = withRootAttribute (saved, attribute);
+        ASSERT_FALSE (changed.empty());
+        ASSERT_TRUE (instance->restoreState (changed));
+        instance->run (silence, silence);
+        EXPECT_EQ (instance->latency(), latency);
+
+        for (const auto freeWheeling : { true, false })
+        {
+            instance->setFreeWheeling (freeWheeling);
+            instance->run (silence, silence);
+            EXPECT_EQ (instance->latency(), latency) << (freeWheeling ? "free-wheeling" : "real time again");
+        }
+
+        ASSERT_TRUE (instance->restoreState (saved));
+        instance->run (silence, silence);
+        EXPECT_EQ (instance->latency(), 4);
+    }
 }
 }

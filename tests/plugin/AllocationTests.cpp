@@ -113,10 +113,12 @@ TEST (AudioThread, ProcessBlockNeverAllocates)
             harness.set ("outHighFreq", 1000.0f + 15000.0f * random.nextFloat());
 
             // The oversampling level changes too: the quality, and the host's offline
-            // flag with offline renders at Highest.
+            // flag with offline renders at Highest; with them the latency (4 and 5), so
+            // that the dry path moves between its delays.
             harness.processor.setRealTimeQuality ((n / 30) % 2 == 0 ? OversamplingQuality::RealTime::standard
                                                                     : OversamplingQuality::RealTime::high);
-            harness.processor.setOfflineQuality (OversamplingQuality::Offline::highest);
+            harness.processor.setOfflineQuality ((n / 55) % 2 == 0 ? OversamplingQuality::Offline::highest
+                                                                   : OversamplingQuality::Offline::asRealTime);
             harness.processor.setNonRealtime ((n / 45) % 3 == 2);
 
             const auto size = blockSizes[n % 6];
@@ -133,5 +135,53 @@ TEST (AudioThread, ProcessBlockNeverAllocates)
         }
 
         EXPECT_EQ (allocationCount.load(), 0);
+    }
+}
+
+// A host may prepare again with the same rate and block size, on its audio thread (one
+// DAW deactivates and re-activates its plug-ins after every export): that allocates
+// nothing, at every quality, and the instance then sounds as one prepared afresh. A new
+// rate or block size allocates, as the first prepare does.
+TEST (AudioThread, PreparingAgainUnchangedAllocatesNothing)
+{
+    using OversamplingQuality::Offline;
+    using OversamplingQuality::RealTime;
+    const auto input = TestSignals::chord (2, 9600, 48000.0, 0.8f);
+
+    for (const auto quality : { RealTime::standard, RealTime::high })
+    {
+        SCOPED_TRACE (quality == RealTime::high ? "High" : "Standard");
+        auto configured = [quality] (ChainHarness& harness)
+        {
+            harness.set (ParamIds::mix, 0.5f);
+            harness.processor.setRealTimeQuality (quality);
+            harness.processor.setOfflineQuality (Offline::highest);
+        };
+
+        ChainHarness again, fresh;
+        configured (again);
+        configured (fresh);
+        again.prepare (48000.0, 512);
+        again.render (input, 512);
+
+        allocationCount = 0;
+        {
+            CountAllocations counting;
+            again.processor.prepareToPlay (48000.0, 512);
+        }
+        EXPECT_EQ (allocationCount.load(), 0);
+
+        fresh.prepare (48000.0, 512);
+        EXPECT_EQ (TestSignals::maxDifference (again.render (input, 512), fresh.render (input, 512)), 0.0f);
+
+        for (const auto& [rate, blockSize] : { std::pair (44100.0, 512), std::pair (48000.0, 256) })
+        {
+            allocationCount = 0;
+            {
+                CountAllocations counting;
+                again.processor.prepareToPlay (rate, blockSize);
+            }
+            EXPECT_GT (allocationCount.load(), 0) << rate << " Hz, " << blockSize;
+        }
     }
 }

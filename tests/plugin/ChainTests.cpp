@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <iostream>
 #include <limits>
 #include <vector>
 
@@ -710,4 +711,193 @@ TEST (Chain, AutoGainSettlesAlikeAtEveryQuality)
     EXPECT_NE (gains[0], 0.0);
     EXPECT_NEAR (gains[1], gains[0], 0.1);
     EXPECT_NEAR (gains[2], gains[0], 0.1);
+}
+
+namespace
+{
+    // The wet path's delay through the oversampling filters at a factor, in samples, as
+    // JUCE's oversampler computes it for the stages the plug-in runs.
+    double filterDelay (int factor)
+    {
+        juce::dsp::Oversampling<float> reference (1);
+
+        for (int n = 0; n < Oversampler::stagesForFactor (factor); ++n)
+        {
+            const auto design = Oversampler::stageDesign (n);
+            reference.addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                            design.widthUp, design.stopbandUp, design.widthDown, design.stopbandDown);
+        }
+
+        return reference.getLatencyInSamples();
+    }
+
+    // The phase of the component at `hz` in [from, from + length), a whole number of periods.
+    double phaseAt (const juce::AudioBuffer<float>& buffer, int from, int length, double hz, double rate)
+    {
+        std::complex<double> sum;
+
+        for (int i = from; i < from + length; ++i)
+            sum += (double) buffer.getSample (0, i) * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * i / rate);
+
+        return std::arg (sum);
+    }
+}
+
+// The latency the host reads follows the quality settings, never the fuzz type or the
+// offline flag: the whole number of samples nearest the longest filter delay among the
+// factors the settings run at the rate (for the three types, real time and offline).
+// Every one of those factors' wet paths is measured (the phase of a 100 Hz sine against
+// that of the same type at Standard, whose delay is the 4x filters'), and lies within
+// half a sample of it. The table of latencies and worst offsets is printed.
+TEST (Chain, LatencyIsTheLongestWetDelayRoundedAndEveryWetPathMeetsIt)
+{
+    constexpr double hz = 100.0;
+    const double standardDelay = filterDelay (4);
+
+    struct Setting
+    {
+        const char* name;
+        RealTime realTime;
+        Offline offline;
+    };
+
+    const Setting settings[] {
+        { "Standard", RealTime::standard, Offline::asRealTime },
+        { "High", RealTime::high, Offline::asRealTime },
+        { "Standard + Highest", RealTime::standard, Offline::highest },
+        { "High + Highest", RealTime::high, Offline::highest },
+    };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const auto period = (int) (rate / hz);
+        const auto length = 30 * period;
+        const auto input = TestSignals::sine (1, length, rate, hz, 0.1f);
+
+        auto run = [&] (const Setting& setting, int type, bool offline)
+        {
+            struct Run { int latency, factor; double phase; } result {};
+            ChainHarness harness;
+            harness.setMono();
+            harness.set (ParamIds::mode, (float) type);
+            harness.set (ParamIds::fuzz, 0.2f);
+            harness.set (ParamIds::mix, 1.0f);
+            harness.set (ParamIds::gate, -96.0f);
+            harness.set (ParamIds::autoGain, 0.0f);
+            harness.processor.setRealTimeQuality (setting.realTime);
+            harness.processor.setOfflineQuality (setting.offline);
+            harness.processor.setNonRealtime (offline);
+            harness.prepare (rate, 512);
+            result.latency = harness.processor.getLatencySamples();
+            result.factor = harness.processor.getActiveOversamplingFactor();
+            result.phase = phaseAt (harness.render (input, 512), length - 20 * period, 20 * period, hz, rate);
+            return result;
+        };
+
+        double standardPhases[3] {};
+
+        for (int type = 0; type < 3; ++type)
+            standardPhases[type] = run (settings[0], type, false).phase;
+
+        juce::String row;
+
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << setting.name);
+            auto longest = 0.0;
+            auto worst = 0.0;
+            std::vector<int> latencies;
+
+            for (int type = 0; type < 3; ++type)
+            {
+                for (const auto offline : { false, true })
+                {
+                    const auto measured = run (setting, type, offline);
+                    auto lag = standardPhases[type] - measured.phase;
+                    lag = std::remainder (lag, juce::MathConstants<double>::twoPi);
+                    const auto delay = standardDelay + lag * rate / (juce::MathConstants<double>::twoPi * hz);
+
+                    EXPECT_LE (std::abs (delay - measured.latency), 0.5) << "type " << type << (offline ? ", offline" : "");
+                    longest = std::max (longest, filterDelay (measured.factor));
+                    worst = std::max (worst, std::abs (delay - measured.latency));
+                    latencies.push_back (measured.latency);
+                }
+            }
+
+            for (const auto latency : latencies)
+                EXPECT_EQ (latency, (int) std::round (longest));
+
+            row << " | " << setting.name << ": " << latencies.front() << " (" << juce::String (worst, 2) << ")";
+        }
+
+        std::cout << "latency at " << rate << " Hz" << row << std::endl;
+    }
+}
+
+// A change of the quality that changes the latency (Standard to High, 4 to 5 samples at
+// 44.1 kHz) while playing: the host reads the new latency at once; the dry path
+// crossfades from the old delay to the new one while the wet path fades out and back
+// in, with no step larger than the signal's own; then, at mix 0, the output is the input
+// exactly the new latency late, and at mix 0.5 as loud as that of an instance prepared so.
+TEST (Chain, AQualityChangeMovesTheDryPathToTheNewLatencyWithoutAClick)
+{
+    constexpr double rate = 44100.0;
+    constexpr int switchAt = 22016;    // a block boundary
+    constexpr int length = 66150;
+    const auto input = TestSignals::sine (2, length, rate, 220.0, 0.3f);
+
+    for (const auto mix : { 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "mix " << mix);
+        auto prepared = [mix] (ChainHarness& harness, RealTime quality)
+        {
+            harness.set (ParamIds::mode, 1.0f);
+            harness.set (ParamIds::fuzz, 0.5f);
+            harness.set (ParamIds::mix, mix);
+            harness.set (ParamIds::gate, -96.0f);
+            harness.set (ParamIds::autoGain, 0.0f);
+            harness.processor.setRealTimeQuality (quality);
+            harness.prepare (rate, 512);
+        };
+
+        ChainHarness switching, after;
+        prepared (switching, RealTime::standard);
+        prepared (after, RealTime::high);
+        ASSERT_EQ (switching.processor.getLatencySamples(), 4);
+        ASSERT_EQ (after.processor.getLatencySamples(), 5);
+
+        int latencyAfterChange = 0;
+        const auto output = switching.render (input, 512, [&] (int start)
+        {
+            if (start == switchAt)
+            {
+                switching.processor.setRealTimeQuality (RealTime::high);
+                latencyAfterChange = switching.processor.getLatencySamples();
+            }
+        });
+        const auto settled = after.render (input, 512);
+
+        EXPECT_EQ (latencyAfterChange, 5);
+        const auto ownSteps = std::max (largestStep (output, 0, 4410, switchAt), largestStep (settled, 0, 4410, length));
+        EXPECT_LE (largestStep (output, 0, switchAt, switchAt + 4410), 1.05f * ownSteps);
+
+        if (mix == 0.0f)
+        {
+            const auto early = delayed (input, 4, 1.0f);
+            const auto late = delayed (input, 5, 1.0f);
+
+            for (int i = 0; i < length; ++i)
+            {
+                if (i < switchAt)
+                    ASSERT_EQ (output.getSample (0, i), early.getSample (0, i)) << i;
+                else if (i >= switchAt + 512)
+                    ASSERT_EQ (output.getSample (0, i), late.getSample (0, i)) << i;
+            }
+        }
+        else
+        {
+            const auto level = rms (output, 0, length - 8820, length);
+            EXPECT_NEAR (level, rms (settled, 0, length - 8820, length), 0.02f * level);
+        }
+    }
 }

@@ -370,10 +370,13 @@ TEST (StateBlock, OversamplingQualityRoundTripsAndIsAbsentAtTheDefault)
     const auto block = saveState (source);
     EXPECT_NE (block, defaultBlock);
 
+    // The latency the host reads follows at once, before any block is processed.
     FuzzBoxProcessor target;
+    EXPECT_EQ (target.getLatencySamples(), 4);
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (target.getRealTimeQuality(), RealTime::high);
     EXPECT_EQ (target.getOfflineQuality(), Offline::highest);
+    EXPECT_EQ (target.getLatencySamples(), 5);
     EXPECT_EQ (saveState (target), block);
 
     // Each setting on its own, and back at the defaults.
@@ -397,6 +400,7 @@ TEST (StateBlock, OversamplingQualityRoundTripsAndIsAbsentAtTheDefault)
         target.setStateInformation (older.getData(), (int) older.getSize());
         EXPECT_EQ (target.getRealTimeQuality(), RealTime::standard);
         EXPECT_EQ (target.getOfflineQuality(), Offline::asRealTime);
+        EXPECT_EQ (target.getLatencySamples(), 4);
         EXPECT_FALSE (target.apvts.state.hasProperty ("oversampling"));
         EXPECT_FALSE (target.apvts.state.hasProperty ("offlineOversampling"));
     }

@@ -1,6 +1,7 @@
-// The two threads a host runs against one instance, at full speed together: an audio
-// thread processing blocks, a host thread automating parameters, and the message thread
-// saving and restoring the state and opening and closing the editor. Built also with
+// The threads a host runs against one instance, at full speed together: an audio
+// thread processing blocks, a host thread automating parameters, another saving the
+// state (as hosts may, at any time), and the message thread saving and restoring the
+// state, changing the oversampling quality and opening and closing the editor. Built also with
 // ThreadSanitizer, where any data race fails the run; here it checks that the audio stays
 // finite and that every part got its turn. The message loop is run by this binary's one
 // test, so it is a binary of its own.
@@ -21,8 +22,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 // Runs on the message thread, one step per timer tick: the editor is opened, kept open
-// for a while so that its timers run, and closed again; every tick saves the state and
-// restores the block saved on the previous tick.
+// for a while so that its timers run, and closed again; every tick saves the state,
+// restores the block saved on the previous tick and changes the quality settings.
 class MessageThreadScript : private juce::Timer
 {
 public:
@@ -61,6 +62,12 @@ private:
         }
         previous = saved;
 
+        ++ticks;
+        processor.setRealTimeQuality (ticks % 2 == 0 ? OversamplingQuality::RealTime::high
+                                                     : OversamplingQuality::RealTime::standard);
+        processor.setOfflineQuality (ticks % 3 == 0 ? OversamplingQuality::Offline::highest
+                                                    : OversamplingQuality::Offline::asRealTime);
+
         if (editor == nullptr && editorsOpened >= rounds)
         {
             stopTimer();
@@ -72,6 +79,7 @@ private:
     const int rounds;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int ticksOpen = 0;
+    int ticks = 0;
     juce::MemoryBlock previous;
 };
 
@@ -85,6 +93,7 @@ TEST (Threads, AudioAutomationStateAndEditorTogether)
     std::atomic<bool> stop { false };
     std::atomic<int> blocksProcessed { 0 };
     std::atomic<int> automationSteps { 0 };
+    std::atomic<int> statesSaved { 0 };
     std::atomic<bool> allFinite { true };
 
     std::thread audioThread ([&]
@@ -125,17 +134,33 @@ TEST (Threads, AudioAutomationStateAndEditorTogether)
         }
     });
 
+    std::thread stateThread ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+
+            if (saved.getSize() > 8)
+                ++statesSaved;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
     MessageThreadScript script (processor, 8);
     juce::MessageManager::getInstance()->runDispatchLoop();
 
     stop = true;
     audioThread.join();
     automationThread.join();
+    stateThread.join();
 
     EXPECT_TRUE (allFinite.load());
     EXPECT_EQ (script.editorsOpened, 8);
     EXPECT_GT (script.statesRestored, 50);
     EXPECT_GT (blocksProcessed.load(), 100);
     EXPECT_GT (automationSteps.load(), 100);
+    EXPECT_GT (statesSaved.load(), 100);
 }
 }

@@ -95,19 +95,27 @@ TEST_F (RenderTool, RendersEveryInputFormatToFloatWavOfTheSameShape)
     }
 }
 
+// At every quality (whose latency is 4 or 5 samples at 48 kHz) the dropped latency is the
+// one the quality gives.
 TEST_F (RenderTool, CompensatedDryRenderLinesUpWithTheInput)
 {
     const auto in = writeInput ("in.wav", 2, 32, true);
-    const auto out = dir.getChildFile ("dry.wav");
-    const auto result = render ({ "--compensate", "--block", "100", "--set", "mix=0", in.getFullPathName(), out.getFullPathName() });
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-
     const auto input = read (in);
-    const auto output = read (out);
-    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+
+    for (const auto* quality : { "standard", "high", "highest" })
+    {
+        SCOPED_TRACE (quality);
+        const auto out = dir.getChildFile (juce::String ("dry-") + quality + ".wav");
+        const auto result = render ({ "--compensate", "--quality", quality, "--block", "100", "--set", "mix=0",
+                                      in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto output = read (out);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+    }
 }
 
 TEST_F (RenderTool, SavedStateCarriesTheSettingsToTheNextRender)

@@ -39,6 +39,14 @@ public:
 
     const FiniteParameterValue* operator->() const noexcept { return this; }
 
+    // For any other thread (the editor's): the value if it is finite, otherwise
+    // `otherwise`; it remembers nothing, so it never disturbs the reading thread.
+    float peek (float otherwise) const noexcept
+    {
+        const auto value = source->load (std::memory_order_relaxed);
+        return isFinite (value) ? value : otherwise;
+    }
+
 private:
     // Tested on the bits, so that no floating-point optimisation can take the test away.
     static bool isFinite (float value) noexcept
