@@ -33,12 +33,18 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$HO
 names="$(sed -n 's/^preset *= *//p' "$table")"
 count="$(printf '%s\n' "$names" | wc -l)"
 log="$work/presets.log"
-# Closing a headless session may crash after the work is done (see scripts/ardour-check.sh):
-# only the lines the task printed count.
+# Debian 12's Ardour 7.3 writes past its buffers in its AVX-512 mixing routines (see
+# scripts/ardour-check.sh): on such a processor it runs its AVX and FMA routines instead.
+if grep -qw avx512f /proc/cpuinfo; then
+    export ARDOUR_FPU_FLAGS=95
+fi
+# A crash, even after the work is done, fails the check.
+status=0
 VELMORANT_SESSION="$work/session" VELMORANT_PRESETS="$names" \
-    timeout 600 ardour7-lua "$here/ardour-check/presets.lua" > "$log" 2>&1 || true
+    timeout 600 ardour7-lua "$here/ardour-check/presets.lua" > "$log" 2>&1 || status=$?
 
 grep -q VELMORANT-TASK-DONE "$log" || { grep '\[velmorant\]' "$log" >&2; echo "FAILED: the Ardour task did not finish (log: $log)" >&2; exit 1; }
+[ "$status" -eq 0 ] || { echo "FAILED: Ardour exited with status $status (log: $log)" >&2; exit 1; }
 grep '\[velmorant\] .* does not list' "$log" >&2 || true
 lv2="$(sed -n 's/.*VELMORANT-PRESETS LV2 //p' "$log")"
 vst3="$(sed -n 's/.*VELMORANT-PRESETS VST3 //p' "$log")"

@@ -44,7 +44,12 @@ for _, format in ipairs ({ "LV2", "VST3" }) do
 		end
 	end
 	say ("VELMORANT-PRESETS " .. format .. " " .. found .. " " .. loaded)
+	plugin, processor = nil, nil
 end
 
 say ("VELMORANT-TASK-DONE")
+-- The session is closed with no reference of ours left into it.
+track, session = nil, nil
+collectgarbage ()
+collectgarbage ()
 close_session ()
