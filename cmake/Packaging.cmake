@@ -8,7 +8,7 @@
 set(CPACK_PACKAGE_NAME "${VELMORANT_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Velmorant")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzz pedal plug-in (LV2, VST3, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fuzz pedal plug-in (LV2, VST3, CLAP, standalone)")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_CONTACT "${VELMORANT_PACKAGE_CONTACT}")
 set(CPACK_RESOURCE_FILE_LICENSE "${VELMORANT_ROOT}/LICENSE")
@@ -23,14 +23,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# No ldconfig call for the CLAP plug-in in /usr/lib/clap (see the script).
+set(CPACK_POST_BUILD_SCRIPTS "${VELMORANT_ROOT}/packaging/drop-ldconfig.cmake")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION "Velmorant Fuzz is a fuzz pedal with three circuits (germanium, silicon and
 tube), a gate, a tone control, three-band equalisers before and after the
 circuit, a dry/wet mix and an automatic output gain.
 
-This package holds the LV2 and VST3 plug-ins, the standalone application
-velmorant-fuzz, and the command-line tools velmorant-render (renders WAV
-files through the plug-in) and velmorant-riff (writes a demo riff).")
+This package holds the LV2, VST3 and CLAP plug-ins with their factory
+presets, the standalone application velmorant-fuzz, and the command-line
+tools velmorant-render (renders WAV files through the plug-in) and
+velmorant-riff (writes a demo riff).")
 
 # The archive's own files: added only to the archive (the Debian package is installed by dpkg).
 set(VELMORANT_ARCHIVE_EXTRAS "${CMAKE_BINARY_DIR}/archive-extras")

@@ -39,9 +39,9 @@ case "$depends" in *libc6*) ;; *) fail "Depends does not name libc6: dpkg-shlibd
 
 step "lintian"
 lintian_status=0
-lintian --no-cfg --fail-on error "$deb" > "$work/lintian.log" 2>&1 || lintian_status=$?
+lintian --no-cfg --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v "running with root privileges" "$work/lintian.log" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
 
 step "dpkg --root into a throw-away root"
 root="$work/root"
