@@ -494,6 +494,7 @@ TEST_F (ClapHosted, LatencyIsTheProcessorsAndItsChangeIsAnnounced)
     const auto standard = toolLatency ("standard");
     const auto high = toolLatency ("high");
     EXPECT_EQ (standard, 4) << "the standard quality's latency at 48 kHz";
+    EXPECT_EQ (high, 5) << "the high quality's latency at 48 kHz";
 
     ClapHost host (clapFile);
     ASSERT_TRUE (host.isValid()) << host.error();
@@ -506,17 +507,11 @@ TEST_F (ClapHosted, LatencyIsTheProcessorsAndItsChangeIsAnnounced)
     const auto highState = readFile (file ("high.state"));
     ASSERT_TRUE (host.loadState (std::vector<uint8_t> (highState.begin(), highState.end())));
     host.runMainLoop (200);
-    if (high != standard)
-    {
-        EXPECT_GE (host.restartRequests.load(), 1) << "a latency change must ask the host to restart the plug-in";
-    }
-    if (host.restartRequests > 0)
-    {
-        host.deactivate();
-        ASSERT_TRUE (host.activate (rate, 512));
-    }
+    ASSERT_GE (host.restartRequests.load(), 1) << "a latency change must ask the host to restart the plug-in";
+    host.deactivate();
+    ASSERT_TRUE (host.activate (rate, 512));
     EXPECT_EQ ((int) latency->get (host.instance()), high);
-    EXPECT_EQ (host.latencyChanges.load() > 0, high != standard);
+    EXPECT_GT (host.latencyChanges.load(), 0) << "the new latency must be announced";
     EXPECT_EQ (host.threadViolations.load(), 0);
     std::cout << "latency at 48 kHz: standard " << standard << ", high " << high << " samples\n";
 #endif
