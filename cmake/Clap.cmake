@@ -26,26 +26,8 @@ target_link_libraries(clap-helpers INTERFACE clap)
 # The wrapper compiles from a copy with the patch applied (see the comments in the patch); the
 # vendored files stay as they were released.
 function(velmorant_patched_clap_wrapper out_dir)
-    find_program(VELMORANT_PATCH_PROGRAM patch REQUIRED)
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions-patched")
-    file(SHA256 "${VELMORANT_CLAP_PATCH}" patch_hash)
-    set(stamp "${copy}/applied-${patch_hash}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELMORANT_CLAP_PATCH}")
-
-    if(NOT EXISTS "${stamp}")
-        file(REMOVE_RECURSE "${copy}")
-        file(COPY "${VELMORANT_CLAP_EXTENSIONS_DIR}/src" DESTINATION "${copy}")
-        execute_process(
-            COMMAND "${VELMORANT_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch -i "${VELMORANT_CLAP_PATCH}"
-            WORKING_DIRECTORY "${copy}"
-            RESULT_VARIABLE result
-            OUTPUT_VARIABLE output
-            ERROR_VARIABLE output)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "The CLAP wrapper patch does not apply to ${VELMORANT_CLAP_EXTENSIONS_DIR}:\n${output}")
-        endif()
-        file(WRITE "${stamp}" "")
-    endif()
+    velmorant_patched_copy("${VELMORANT_CLAP_PATCH}" "${copy}" "${VELMORANT_CLAP_EXTENSIONS_DIR}/src" ".")
     set(${out_dir} "${copy}/src/wrapper" PARENT_SCOPE)
 endfunction()
 velmorant_patched_clap_wrapper(velmorant_clap_wrapper_dir)

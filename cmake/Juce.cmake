@@ -29,34 +29,17 @@ endfunction()
 # the installed JUCE stays untouched. A parent project's own JUCE, or a JUCE source tree, is used
 # as it is.
 set(VELMORANT_JUCE_PATCH "${VELMORANT_ROOT}/cmake/juce-plugin-client.patch")
+include("${VELMORANT_ROOT}/cmake/PatchedCopy.cmake")
 
 function(velmorant_patch_plugin_client)
     if(NOT TARGET juce_audio_plugin_client_VST3 OR NOT JUCE_MODULES_DIR OR NOT EXISTS "${VELMORANT_JUCE_PATCH}")
         return()
     endif()
 
-    find_program(VELMORANT_PATCH_PROGRAM patch REQUIRED)
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/juce-patched")
-    file(SHA256 "${VELMORANT_JUCE_PATCH}" patch_hash)
-    set(stamp "${copy}/applied-${patch_hash}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELMORANT_JUCE_PATCH}")
-
-    if(NOT EXISTS "${stamp}")
-        file(REMOVE_RECURSE "${copy}")
-        file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${copy}")
-        file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
-             DESTINATION "${copy}/juce_audio_processors/format_types")
-        execute_process(
-            COMMAND "${VELMORANT_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch -i "${VELMORANT_JUCE_PATCH}"
-            WORKING_DIRECTORY "${copy}"
-            RESULT_VARIABLE result
-            OUTPUT_VARIABLE output
-            ERROR_VARIABLE output)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "The JUCE wrapper patch does not apply to ${JUCE_MODULES_DIR}:\n${output}")
-        endif()
-        file(WRITE "${stamp}" "")
-    endif()
+    velmorant_patched_copy("${VELMORANT_JUCE_PATCH}" "${copy}"
+        "${JUCE_MODULES_DIR}/juce_audio_plugin_client" "."
+        "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" "juce_audio_processors/format_types")
 
     # Only the two wrappers the patch mends compile from the copy.
     foreach(kind IN ITEMS VST3 LV2)
