@@ -3,7 +3,8 @@
 #   velmorant-fuzz_<version>_amd64.deb               the tree under /usr
 #   velmorant-fuzz-<version>-linux-x86_64.tar.gz     the tree in a folder, with install.sh,
 #                                                    uninstall.sh and the licence at its top
-# `cpack --config build-release/CPackConfig.cmake -B dist` (run by ./run.sh) makes both.
+# `cpack --config build-release/CPackConfig.cmake -B build-release/packages` makes both; ./run.sh
+# runs it and copies them into dist/.
 
 set(CPACK_PACKAGE_NAME "${VELMORANT_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Velmorant")
@@ -38,6 +39,10 @@ velmorant-riff (writes a demo riff).")
 # The archive's own files: added only to the archive (the Debian package is installed by dpkg).
 set(VELMORANT_ARCHIVE_EXTRAS "${CMAKE_BINARY_DIR}/archive-extras")
 file(MAKE_DIRECTORY "${VELMORANT_ARCHIVE_EXTRAS}")
+# Copied when CMake configures; a change to either script configures again, so that the archive
+# never carries an older copy.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${VELMORANT_ROOT}/packaging/install.sh" "${VELMORANT_ROOT}/packaging/uninstall.sh")
 file(COPY "${VELMORANT_ROOT}/packaging/install.sh" "${VELMORANT_ROOT}/packaging/uninstall.sh"
     DESTINATION "${VELMORANT_ARCHIVE_EXTRAS}"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

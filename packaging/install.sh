@@ -14,7 +14,7 @@ usage()
     exit 2
 }
 
-here="$(cd "$(dirname "$0")" && pwd)"
+here="$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)"
 system=no
 action=install
 for arg in "$@"; do
@@ -26,8 +26,18 @@ for arg in "$@"; do
     esac
 done
 
+# The system folders are the Debian package's: with the package installed they are dpkg's to
+# change, not this script's.
+if [ "$system" = yes ] && command -v dpkg-query > /dev/null 2>&1 \
+    && dpkg-query -W -f='${Status}' velmorant-fuzz 2> /dev/null | grep -q 'ok installed'; then
+    echo "$0: the velmorant-fuzz package is installed; remove it with apt first, or install for this user without --system" >&2
+    exit 1
+fi
+
 if [ "$system" = yes ]; then
-    lv2=/usr/lib/lv2 vst3=/usr/lib/vst3 clap=/usr/lib/clap presets=/usr/share/vst3/presets
+    # DESTDIR, as make's install rules have it, stages a system install in a folder.
+    root="${DESTDIR:-}"
+    lv2="$root/usr/lib/lv2" vst3="$root/usr/lib/vst3" clap="$root/usr/lib/clap" presets="$root/usr/share/vst3/presets"
 else
     : "${HOME:?HOME is not set}"
     lv2="$HOME/.lv2" vst3="$HOME/.vst3" clap="$HOME/.clap" presets="$HOME/.vst3/presets"

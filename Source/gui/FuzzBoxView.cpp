@@ -131,8 +131,8 @@ FuzzBoxView::FuzzBoxView (FuzzBoxProcessor& processorToUse)
     addChildComponent (inputEqPanel);
     addChildComponent (outputEqPanel);
 
-    inputEqOpen = (bool) state.state.getProperty (inputEqOpenProperty, false);
-    outputEqOpen = (bool) state.state.getProperty (outputEqOpenProperty, false);
+    inputEqOpen = (bool) processor.getStateProperty (inputEqOpenProperty, false);
+    outputEqOpen = (bool) processor.getStateProperty (outputEqOpenProperty, false);
 
     showBypassState();
     timerCallback();
@@ -351,7 +351,7 @@ juce::Rectangle<int> FuzzBoxView::qualityMarkerBounds() const
 void FuzzBoxView::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        createContextMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition());
+        createContextMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition().withDeletionCheck (*this));
 }
 
 juce::PopupMenu FuzzBoxView::createContextMenu()

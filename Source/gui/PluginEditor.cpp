@@ -38,7 +38,7 @@ FuzzBoxEditor::FuzzBoxEditor (FuzzBoxProcessor& processorToUse)
     addAndMakeVisible (view);
     tooltipWindow.setLookAndFeel (&view.lookAndFeel);
 
-    scale = storedScale (processor.apvts.state.getProperty (uiScaleProperty, 1.0));
+    scale = storedScale (processor.getStateProperty (uiScaleProperty, 1.0));
     processor.setStateProperty (uiScaleProperty, (double) scale);
 
     setResizable (true, true);

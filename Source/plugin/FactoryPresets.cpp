@@ -23,9 +23,17 @@ namespace
         return juce::Result::fail ("line " + juce::String (lineNumber) + ": " + message);
     }
 
-    bool isPlainNumber (const juce::String& text)
+    // A number written out whole. JUCE's reader takes what it can and leaves the rest, so it
+    // must reach the end of the text; an exponent too long for its int is refused before.
+    bool readNumber (const juce::String& text, double& number)
     {
-        return text.isNotEmpty() && text.containsOnly ("0123456789+-.eE") && text.containsAnyOf ("0123456789");
+        if (! text.containsOnly ("0123456789+-.eE") || ! text.containsAnyOf ("0123456789")
+            || StateIO::hasOverlongExponent (text))
+            return false;
+
+        auto rest = text.getCharPointer();
+        number = juce::CharacterFunctions::readDoubleValue (rest);
+        return rest.isEmpty() && std::isfinite (number);
     }
 
     juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
@@ -97,8 +105,8 @@ juce::Result parse (const juce::String& table, std::vector<FactoryPreset>& prese
             preset.type = value;
         else if (key == "description")
             preset.description = value;
-        else if (isPlainNumber (value) && std::isfinite (value.getDoubleValue()))
-            preset.settings.emplace_back (key, value.getFloatValue());
+        else if (double number = 0.0; readNumber (value, number))
+            preset.settings.emplace_back (key, (float) number);
         else
             return failAt (lineNumber, "\"" + value + "\" is not a number");
     }

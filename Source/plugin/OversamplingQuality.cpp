@@ -57,7 +57,7 @@ float filterDelay (int factor)
     return delays[(size_t) Oversampler::stagesForFactor (factor)];
 }
 
-int latencyFor (RealTime realTime, Offline offline, double sampleRate) noexcept
+int latencyFor (RealTime realTime, Offline offline, double sampleRate)
 {
     const auto realTimeLevel = levelInEffect (realTime, offline, false);
     auto longest = 0.0f;
@@ -73,7 +73,7 @@ int latencyFor (RealTime realTime, Offline offline, double sampleRate) noexcept
     return (int) std::round (longest);
 }
 
-int largestLatency (double sampleRate) noexcept
+int largestLatency (double sampleRate)
 {
     auto largest = 0;
 
@@ -84,7 +84,7 @@ int largestLatency (double sampleRate) noexcept
     return largest;
 }
 
-int paddingFor (int factor, int latency) noexcept
+int paddingFor (int factor, int latency)
 {
     return std::max (0, (int) std::round ((float) latency - filterDelay (factor)));
 }

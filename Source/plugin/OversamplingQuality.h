@@ -55,14 +55,14 @@ namespace OversamplingQuality
     // filter delay among the factors the settings may run at the rate, for the three
     // types: the real-time level's, and the Highest level's when offline renders run it.
     // It follows the settings only, never the fuzz type or the host's offline flag.
-    int latencyFor (RealTime realTime, Offline offline, double sampleRate) noexcept;
+    int latencyFor (RealTime realTime, Offline offline, double sampleRate);
 
     // The largest latency any settings give at the rate.
-    int largestLatency (double sampleRate) noexcept;
+    int largestLatency (double sampleRate);
 
     // The whole samples a factor's wet path is delayed by after its last down-sampling
     // stage, so that its delay lies within half a sample of the latency.
-    int paddingFor (int factor, int latency) noexcept;
+    int paddingFor (int factor, int latency);
 
     // The choices stored in a state tree; a missing or unknown value is the default.
     RealTime readRealTime (const juce::ValueTree& state);

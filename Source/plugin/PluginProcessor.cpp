@@ -152,12 +152,12 @@ const juce::String FuzzBoxProcessor::getName() const { return "Velmorant Fuzz"; 
 void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = getTotalNumOutputChannels() >= 2 ? 2 : 1;
-    const auto blockSize = samplesPerBlock >= 2 ? samplesPerBlock : 1;
+    const auto largestChunk = samplesPerBlock >= 2 ? samplesPerBlock : 1;
     const auto largestFactor = OversamplingQuality::factorFor (OversamplingQuality::Level::highest, 0, sampleRate);
 
     // Hosts may prepare again with nothing changed (some on their audio thread, after
     // every export): the filters and buffers are kept and only cleared then.
-    if (oversampler != nullptr && sampleRate == sampleRateInUse && blockSize == chunkSize
+    if (oversampler != nullptr && sampleRate == sampleRateInUse && largestChunk == chunkSize
         && numChannels == numChannelsToProcess)
     {
         for (int stages = 0; stages <= Oversampler::maxStages; ++stages)
@@ -175,7 +175,7 @@ void FuzzBoxProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     else
     {
         numChannelsToProcess = numChannels;
-        chunkSize = blockSize;
+        chunkSize = largestChunk;
         sampleRateInUse = sampleRate;
         allocate (largestFactor);
     }
@@ -659,6 +659,12 @@ void FuzzBoxProcessor::setStateProperty (const juce::Identifier& name, const juc
     apvts.state.setProperty (name, value, nullptr);
 }
 
+juce::var FuzzBoxProcessor::getStateProperty (const juce::Identifier& name, const juce::var& fallback) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return apvts.state.getProperty (name, fallback);
+}
+
 void FuzzBoxProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
@@ -678,23 +684,25 @@ void FuzzBoxProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool FuzzBoxProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    // The quality is taken out of the restored tree (a value that means nothing is the
-    // default) before it becomes the parameter state; a factory preset leaves it as it is.
-    auto realTime = realTimeQuality.load();
-    auto offline = offlineQuality.load();
-    const juce::ScopedLock lock (stateLock);
-    const auto restored = StateIO::restore (apvts, data, sizeInBytes, [&] (juce::ValueTree& tree)
     {
-        realTime = OversamplingQuality::readRealTime (tree);
-        offline = OversamplingQuality::readOffline (tree);
-        OversamplingQuality::clear (tree);
-    });
+        const juce::ScopedLock lock (stateLock);
 
-    if (! restored)
-        return false;
+        // The quality is taken out of the restored tree (a value that means nothing is the
+        // default) before it becomes the parameter state. A factory preset's block is not
+        // asked, and the quality stays as it is, whatever the editor sets meanwhile.
+        const auto restored = StateIO::restore (apvts, data, sizeInBytes, [this] (juce::ValueTree& tree)
+        {
+            realTimeQuality.store (OversamplingQuality::readRealTime (tree));
+            offlineQuality.store (OversamplingQuality::readOffline (tree));
+            OversamplingQuality::clear (tree);
+        });
 
-    realTimeQuality.store (realTime);
-    offlineQuality.store (offline);
+        if (! restored)
+            return false;
+    }
+
+    // Outside the lock: a host may deactivate and activate the plug-in inside this call, and
+    // a save on another thread need not wait for that.
     reportLatency();
     return true;
 }

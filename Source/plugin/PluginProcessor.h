@@ -76,6 +76,10 @@ public:
     // both hold stateLock, so the tree never changes while it is copied.
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
 
+    // Reads a property of the state's root (message thread), under the same lock, since a
+    // host may restore the state on another thread at the same time.
+    juce::var getStateProperty (const juce::Identifier& name, const juce::var& fallback) const;
+
     // The factor a quality level runs at for the selected fuzz type, at the current
     // sample rate (44.1 kHz before the first prepareToPlay).
     int getOversamplingFactor (OversamplingQuality::Level level) const noexcept;
@@ -164,7 +168,7 @@ private:
     // factor's wet path padded to within half a sample of it.
     std::atomic<OversamplingQuality::RealTime> realTimeQuality { OversamplingQuality::RealTime::standard };
     std::atomic<OversamplingQuality::Offline> offlineQuality { OversamplingQuality::Offline::asRealTime };
-    juce::CriticalSection stateLock;   // state saves, restores and root property changes; never the audio thread
+    mutable juce::CriticalSection stateLock;   // state saves, restores and root property changes; never the audio thread
     int oversamplingFactor = OversamplingQuality::standardFactor;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[Oversampler::maxStages + 1];   // by stage count
     Oversampler fastOversamplers[Oversampler::maxStages + 1];   // the same filters, both channels side by side

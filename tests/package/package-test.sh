@@ -139,4 +139,24 @@ printf '%s\n' . ./.clap ./.lv2 ./.lv2/other.lv2 ./.lv2/other.lv2/manifest.ttl ./
     | sort > "$work/home-expected.txt"
 diff "$work/home-expected.txt" "$work/home-after.txt" || fail "uninstall.sh did not remove exactly what install.sh put"
 
+step "install.sh --system leaves the package's folders to dpkg"
+# Every run below stages the system folders in the work folder with DESTDIR; an install.sh
+# without it would write to the machine's own, so none runs then.
+grep -q 'root="${DESTDIR:-}"' "$folder/install.sh" || fail "install.sh does not stage system installs with DESTDIR"
+# A dpkg-query that says the package is installed: install.sh must stop before it touches anything.
+mkdir -p "$work/fake-bin"
+printf '#!/bin/sh\necho "install ok installed"\n' > "$work/fake-bin/dpkg-query"
+chmod +x "$work/fake-bin/dpkg-query"
+system_status=0
+PATH="$work/fake-bin:$PATH" DESTDIR="$work/system" "$folder/install.sh" --system > "$work/system.log" 2>&1 \
+    || system_status=$?
+[ "$system_status" -eq 1 ] && grep -q "package is installed" "$work/system.log" \
+    || fail "install.sh --system ran beside the installed package (status $system_status)"
+[ ! -e "$work/system" ] || fail "install.sh --system installed something beside the package"
+# Without the package it installs into the system folders (staged here by DESTDIR).
+DESTDIR="$work/system" "$folder/install.sh" --system > "$work/system.log"
+[ -e "$work/system/usr/lib/lv2/$lv2_bundle" ] && [ -e "$work/system/usr/lib/clap/Velmorant Fuzz.clap" ] \
+    && [ -e "$work/system/usr/share/vst3/presets/Velmorant/Velmorant Fuzz/Sixties Lead.vstpreset" ] \
+    || fail "install.sh --system did not install into the system folders"
+
 echo "The packages install and run."

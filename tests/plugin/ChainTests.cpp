@@ -889,9 +889,13 @@ TEST (Chain, AQualityChangeMovesTheDryPathToTheNewLatencyWithoutAClick)
             for (int i = 0; i < length; ++i)
             {
                 if (i < switchAt)
+                {
                     ASSERT_EQ (output.getSample (0, i), early.getSample (0, i)) << i;
+                }
                 else if (i >= switchAt + 512)
+                {
                     ASSERT_EQ (output.getSample (0, i), late.getSample (0, i)) << i;
+                }
             }
         }
         else

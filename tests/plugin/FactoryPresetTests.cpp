@@ -75,6 +75,10 @@ TEST (FactoryPresets, TableReaderRejectsBrokenTablesWithTheLine)
     const std::pair<const char*, const char*> broken[] = {
         { "fuzz = 0.5\n", "line 1: " },
         { "preset = A\ntype = Tube\ndescription = d\nfuzz = loud\n", "line 4: " },
+        { "preset = A\ntype = Tube\ndescription = d\nfuzz = 0.5-0.2\n", "line 4: " },
+        { "preset = A\ntype = Tube\ndescription = d\nfuzz = 1.2.3\n", "line 4: " },
+        { "preset = A\ntype = Tube\ndescription = d\nfuzz = 1e99999999999\n", "line 4: " },
+        { "preset = A\ntype = Tube\ndescription = d\nfuzz = .\n", "line 4: " },
         { "preset = A\ntype = Tube\ndescription = d\nfuzz\n", "line 4: " },
         { "preset = A\ndescription = d\n", "needs a type" },
     };

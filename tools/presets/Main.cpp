@@ -188,9 +188,21 @@ int run (const juce::StringArray& args)
             return fail (written.getErrorMessage());
         }
 
-    output.deleteRecursively();
+    // The old files step aside until the new ones are in place, and come back if they cannot be.
+    const auto previous = output.getSiblingFile (output.getFileName() + ".previous");
+    previous.deleteRecursively();
+    if (output.exists() && ! output.moveFileTo (previous))
+    {
+        staging.deleteRecursively();
+        return fail ("cannot replace " + output.getFullPathName());
+    }
     if (! staging.moveFileTo (output))
+    {
+        staging.deleteRecursively();
+        previous.moveFileTo (output);
         return fail ("cannot move the presets to " + output.getFullPathName());
+    }
+    previous.deleteRecursively();
 
     std::cout << "velmorant-presets: " << presets.size() << " presets in " << output.getFullPathName() << std::endl;
     return 0;
