@@ -38,7 +38,7 @@ if(VELMORANT_BUILD_FUZZERS)
     # A sanitizer report ends the run with an error, which fails the test.
     gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "AddressSanitizer."
         PROPERTIES TIMEOUT 600
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        ENVIRONMENT "${VELMORANT_HOST_TEST_SANITIZER_ENVIRONMENT}")
 else()
     gtest_discover_tests(velmorant_lilv_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endif()

@@ -23,6 +23,10 @@ add_compile_options(-fno-omit-frame-pointer -gline-tables-only)
 if(VELMORANT_BUILD_FUZZERS)
     add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
+    # What the host tests in this tree run with (the lilv and CLAP hosts): a report ends the
+    # run with an error, which fails the test.
+    set(VELMORANT_HOST_TEST_SANITIZER_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 else()
     add_compile_options(-fsanitize=thread)
     add_link_options(-fsanitize=thread)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "claphost/ClapHost.h"
+#include "claphost/ClapParameterIds.h"
 #include "host/PluginAllocationCounter.h"
 
 #include <cmath>
@@ -13,14 +14,6 @@
 namespace
 {
 const std::string clapFile = VELMORANT_CLAP_FILE;
-
-clap_id hashOfStringId (const std::string& id)
-{
-    uint32_t hash = 0;
-    for (const char c : id)
-        hash = 31u * hash + (unsigned char) c;
-    return hash;
-}
 
 TEST (ClapAllocations, ProcessingAllocatesNothingInsideThePlugin)
 {

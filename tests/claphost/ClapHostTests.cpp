@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "claphost/ClapHost.h"
+#include "claphost/ClapParameterIds.h"
 #include "claphost/WavFile.h"
 #include "support/HostXErrors.h"
 
@@ -26,16 +27,6 @@ extern char** environ;
 namespace
 {
 const std::string clapFile = VELMORANT_CLAP_FILE;
-
-// The 32-bit hash of a string id a CLAP parameter id is made of, written out here: 31 times the
-// hash so far plus each character.
-clap_id hashOfStringId (const std::string& id)
-{
-    uint32_t hash = 0;
-    for (const char c : id)
-        hash = 31u * hash + (unsigned char) c;
-    return hash;
-}
 
 struct Expected
 {
