@@ -1,6 +1,7 @@
 #include "StateIO.h"
 
 #include <cmath>
+#include <set>
 #include <string_view>
 
 namespace StateIO
@@ -18,6 +19,15 @@ namespace
     // type, so every child's value is checked, not only those of PARAM children.
     void prepareForRestore (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
     {
+        // A parameter given twice: JUCE sets it from each child in turn and then keeps only the
+        // last one in step with it, so the others would stay in the saved block with values the
+        // parameter no longer has. The last one is what the parameter is set to; it alone stays.
+        std::set<juce::String> seen;
+        for (int i = tree.getNumChildren() - 1; i >= 0; --i)
+            if (const auto id = tree.getChild (i).getProperty (idProperty); ! id.isVoid()
+                && ! seen.insert (id.toString()).second)
+                tree.removeChild (i, nullptr);
+
         for (auto child : tree)
             if (child.hasProperty (valueProperty) && ! isFiniteNumber (child.getProperty (valueProperty)))
                 child.removeProperty (valueProperty, nullptr);

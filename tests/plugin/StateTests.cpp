@@ -252,6 +252,29 @@ TEST (StateBlock, LowerCaseRootLongLengthAndMissingOrBadValues)
         EXPECT_TRUE (std::isfinite (param->getValue()));
 }
 
+// A parameter given twice takes the last value, and the block saved then holds it once, so
+// that it restores to the very same value (the state fuzzer found the earlier copy left behind
+// with a value the parameter no longer had, so that restoring the saved block moved it).
+TEST (StateBlock, AParameterGivenTwiceTakesTheLastAndIsSavedOnce)
+{
+    FuzzBoxProcessor processor;
+    const auto block = blockFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS>"
+                                     "<PARAM id=\"inMidQ\" value=\"3.7\"/><PARAM id=\"fuzz\" value=\"0.6\"/>"
+                                     "<PARAM id=\"inMidQ\" value=\"3.299999237060547\"/></PARAMS>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    const auto normalised = processor.apvts.getParameter ("inMidQ")->getValue();
+    EXPECT_NEAR (value (processor, "inMidQ"), 3.3f, 1.0e-4f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const juce::String text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    EXPECT_EQ (text.indexOf ("id=\"inMidQ\""), text.lastIndexOf ("id=\"inMidQ\"")) << text;
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (processor.apvts.getParameter ("inMidQ")->getValue(), normalised);
+    EXPECT_FLOAT_EQ (value (processor, "fuzz"), 0.6f);
+}
+
 // The name="value" pairs written in one element's start tag.
 std::map<std::string, std::string> writtenAttributes (const std::string& element)
 {
